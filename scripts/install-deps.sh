@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing needs, when some are missing.
+# Usage: scripts/install-deps.sh run|test
+set -euo pipefail
+
+build=(g++ cmake make qt6-base-dev qt6-svg-dev)
+run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2)
+test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity)
+
+case "${1:-run}" in
+    run) wanted=("${build[@]}" "${run[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Run as root or install sudo to install: ${missing[*]}" >&2; exit 1; }
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+# metacity without recommends: its recommends pull in a whole desktop.
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

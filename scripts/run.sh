@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program on a scratch copy of the sample note,
+# so that nothing tracked changes.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" run
+"$root/scripts/build.sh"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<MSG
+KavorinLumex is a desktop program and needs a display, but neither DISPLAY nor WAYLAND_DISPLAY
+is set. Run it from a desktop session, or under a virtual X server:
+    xvfb-run -a scripts/run.sh
+MSG
+    exit 1
+fi
+
+scratch="$(mktemp -d -t kavorinlumex.XXXXXX)"
+cp "$root/samples/kavor_l.dat" "$scratch/"
+echo "Working directory: $scratch"
+cd "$scratch"
+exec "$root/build/src/kavorinlumex"

@@ -1,0 +1,139 @@
+#include "platform/application.h"
+
+#include "platform/errors.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QSocketNotifier>
+#include <QToolTip>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Hints show after 500 ms at rest; a neighbour's hint follows at once while one is up.
+class HintTimingStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        switch (hint) {
+        case SH_ToolTip_WakeUpDelay:
+            return 500;
+        case SH_ToolTip_FallAsleepDelay:
+            return 50;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    }
+};
+
+void startupFailureHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+        return;
+    }
+    std::fprintf(stderr, "Application Error\n%s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    // Inside QApplication's constructor: exit() would run destructors of a half-built Qt.
+    _exit(1);
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    // Only async-signal-safe work here; the exit itself runs between events.
+    const char byte = 0;
+    [[maybe_unused]] const auto ignored = write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void Application::reportStartupFailures()
+{
+    qInstallMessageHandler(startupFailureHandler);
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("KavorinLumex"));
+    setDesktopFileName(QStringLiteral("kavorinlumex"));
+    setStyle(new HintTimingStyle);
+    exitOnTerminationSignals();
+}
+
+void Application::exitOnTerminationSignals()
+{
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        qFatal("cannot create the signal pipe");
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signalNumber, &action, nullptr);
+}
+
+QString Application::title()
+{
+    return QStringLiteral("KavorinLumex");
+}
+
+QString Application::errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void Application::showError(const QString &message)
+{
+    // On the heap, like every window: the immediate exit may delete it from inside exec().
+    const auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), errorBoxText(message),
+                                                   QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+}
+
+void Application::report(std::exception_ptr failure, const std::exception &what)
+{
+    if (s_nestedFailure) {
+        if (!*s_nestedFailure)
+            *s_nestedFailure = std::move(failure);
+        return;
+    }
+    const auto *own = dynamic_cast<const Exception *>(&what);
+    showError(own ? own->message() : QString::fromLocal8Bit(what.what()));
+}
+
+void Application::immediateExit()
+{
+    QToolTip::hideText();
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->hide();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data(); // a window owned by another is already gone
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+void Application::run()
+{
+    exec();
+    immediateExit();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QApplication>
+#include <QScopeGuard>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+// The stand-in for the old framework's application object: the title every message box carries,
+// the error box, the guard through which every handler runs, and the immediate exit.
+class Application : public QApplication
+{
+public:
+    // Must be called before the constructor: Qt aborts when no display can be opened, and this
+    // turns that into "Application Error", the reason and exit code 1.
+    static void reportStartupFailures();
+
+    Application(int &argc, char **argv);
+
+    // title - "KavorinLumex", the caption of every message box of the program.
+    static QString title();
+
+    // errorBoxText - the message with the full stop the error box appends.
+    static QString errorBoxText(const QString &message);
+
+    // showError - the error box: stop icon, one OK button, modal to the whole application.
+    static void showError(const QString &message);
+
+    // guarded - runs a handler; a failure it raises is shown in the error box and the program
+    // goes on with the next event. No exception ever reaches Qt's event loop.
+    template <typename Handler>
+    static void guarded(Handler &&handler)
+    {
+        try {
+            std::forward<Handler>(handler)();
+        } catch (const std::exception &failure) {
+            report(std::current_exception(), failure);
+        }
+    }
+
+    // bind - runs a handler of a form, guarded, whenever the signal fires. A handler is not
+    // entered again while it or its error box is still open: a timer event that comes meanwhile
+    // is dropped, and the next one tries again.
+    template <typename Sender, typename Signal, typename Form>
+    static void bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(QObject *))
+    {
+        auto running = std::make_shared<bool>(false);
+        QObject::connect(sender, signal, form, [=] {
+            if (*running)
+                return;
+            *running = true;
+            guarded([=] { (form->*handler)(sender); });
+            *running = false;
+        });
+    }
+
+    // passFailuresThrough - makes a change from code inside a handler. A handler that the change
+    // runs (ticking a box runs its click handler) hands its failure to the caller, which ends
+    // there, instead of showing it itself.
+    template <typename Change>
+    static void passFailuresThrough(Change &&change)
+    {
+        std::exception_ptr failure;
+        {
+            const auto restore = qScopeGuard([outer = std::exchange(s_nestedFailure, &failure)] {
+                s_nestedFailure = outer;
+            });
+            std::forward<Change>(change)();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    // immediateExit - hides pop-ups and hints, destroys every window, ends the process with exit
+    // code 0. Never returns, asks nothing, writes no file. Windows must therefore live on the heap.
+    [[noreturn]] static void immediateExit();
+
+    // run - the event loop; when it ends (the window manager closed the window, the session
+    // ended) the immediate exit follows.
+    [[noreturn]] static void run();
+
+private:
+    static void report(std::exception_ptr failure, const std::exception &what);
+    static inline std::exception_ptr *s_nestedFailure = nullptr;
+    void exitOnTerminationSignals();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+class QPushButton;
+class QWidget;
+
+// Focus rules of the old framework that Qt widgets do not have on their own.
+namespace controls {
+
+// setVisible - shows or hides a control. A control that loses the focus by being hidden hands
+// it to its window itself, not to the next control as Qt would.
+void setVisible(QWidget *control, bool visible);
+
+// activeButton - the button Enter presses and that wears the dark frame: the focused push
+// button, otherwise the window's default button (nullptr when it has none).
+QPushButton *activeButton(const QWidget *window);
+
+// placeCentred - puts a top-level window in the middle of the primary screen by its outer size
+// (frame included), never further left or up than the screen's edge.
+void placeCentred(QWidget *window);
+
+} // namespace controls

@@ -1,0 +1,73 @@
+#include "platform/glyphbutton.h"
+
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+GlyphButton::GlyphButton(const QString &caption, const QImage &glyphStrip, QWidget *parent)
+    : QPushButton(caption, parent),
+      m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
+      m_disabledGlyph(glyphFromStrip(glyphStrip, 1))
+{
+    // The dark frame follows the focus, which may move between other widgets of the window.
+    connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
+}
+
+QImage GlyphButton::glyphFromStrip(const QImage &strip, int index)
+{
+    QImage glyph = strip.copy(index * glyphSize, 0, glyphSize, glyphSize)
+                       .convertToFormat(QImage::Format_ARGB32);
+    if (glyph.isNull())
+        return glyph;
+    const QRgb transparent = glyph.pixel(0, glyphSize - 1);
+    for (int y = 0; y < glyph.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(glyph.scanLine(y));
+        for (int x = 0; x < glyph.width(); ++x) {
+            if (line[x] == transparent)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return glyph;
+}
+
+void GlyphButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.state &= ~QStyle::State_HasFocus; // our own focus rectangle is drawn below
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    const int shift = isDown() ? 1 : 0;
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int left = (width() - (glyphSize + spacing + textWidth)) / 2 + shift;
+
+    // The glyph keeps its pixel size at every screen density.
+    QPixmap glyph = QPixmap::fromImage(isEnabled() ? m_enabledGlyph : m_disabledGlyph);
+    glyph.setDevicePixelRatio(devicePixelRatioF());
+    const QSizeF glyphExtent = glyph.deviceIndependentSize();
+    painter.drawPixmap(QPointF(left, (height() - glyphExtent.height()) / 2 + shift), glyph);
+
+    const QRect textRect(left + glyphSize + spacing, shift, textWidth + 1, height());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+
+    if (controls::activeButton(window()) == this) {
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}

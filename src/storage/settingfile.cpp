@@ -1,0 +1,29 @@
+#include "storage/settingfile.h"
+
+#include "platform/ioerror.h"
+#include "platform/textfile.h"
+
+namespace settingfile {
+
+int readFlag(TextFile &file)
+{
+    file.assign(fileName);
+    file.reset();
+    ioerror::check();
+    try {
+        const int flag = file.readInteger();
+        file.readLine();
+        ioerror::check(); // covers the integer and the rest of its line together
+        file.close();
+        ioerror::check();
+        return flag;
+    } catch (...) {
+        // The rewrites that follow expect the file closed; a failed read must not keep it open.
+        if (file.isOpen())
+            file.close();
+        ioerror::pending() = 0;
+        throw;
+    }
+}
+
+} // namespace settingfile

@@ -1,0 +1,304 @@
+#include "ui/unit1.h"
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/cp1250.h"
+#include "platform/errors.h"
+#include "platform/glyphbutton.h"
+#include "platform/ioerror.h"
+#include "platform/memo.h"
+#include "platform/textfile.h"
+#include "storage/notefile.h"
+#include "storage/settingfile.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSvgWidget>
+#include <QTimer>
+
+#include <memory>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The setting file's state between handlers: the flag read at start and the one text file
+// through which every read and rewrite goes.
+int autoCloseFlag = 0;
+TextFile settingFile;
+
+// Both faces of the layout, Arial and MS Sans Serif, map to this metric-compatible sans.
+QFont layoutFont(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// A label that sizes itself to its text and fills its rectangle before drawing it.
+QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textColour, const QColor &background,
+                    QPoint topLeft, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, textColour);
+    palette.setColor(QPalette::Window, background);
+    label->setPalette(palette);
+    label->move(topLeft);
+    label->adjustSize();
+    return label;
+}
+
+// Enter presses the active button wherever the key lands, except in the memo, which keeps it.
+class EnterPressesActiveButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (QPushButton *button = controls::activeButton(static_cast<QWidget *>(watched))) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TForm1::TForm1()
+{
+    Form1 = this;
+    setWindowTitle(QStringLiteral("KavorinLumex 0.6"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.xpm")));
+    setFixedSize(632, 450);
+    setFont(layoutFont(11, false));
+    setTextColour(this, QPalette::Window, palette().color(QPalette::Button));
+    installEventFilter(new EnterPressesActiveButton(this));
+
+    createComponents();
+    bindHandlers();
+    Application::guarded([this] { FormCreate(this); });
+}
+
+void TForm1::createComponents()
+{
+    const QColor buttonFace = palette().color(QPalette::Button);
+
+    Label1 = opaqueLabel(QStringLiteral("Informace:"), layoutFont(32, true), QColor(0, 0, 255), buttonFace,
+                         {240, 6}, this);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    Image1 = new QSvgWidget(QStringLiteral(":/picture.svg"), this);
+    Image1->setGeometry(12, 244, 237, 201);
+
+    Label2 = opaqueLabel(QStringLiteral("  Úprava textu aktivní  "), layoutFont(13, true), QColor(255, 255, 0),
+                         Qt::black, {64, 16}, this);
+    Label2->hide();
+
+    Memo1 = new Memo(this);
+    Memo1->setGeometry(18, 60, 601, 157);
+    Memo1->setFont(layoutFont(16, false));
+    QPalette memoPalette = Memo1->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        memoPalette.setColor(group, QPalette::Base, buttonFace);
+        memoPalette.setColor(group, QPalette::Text, QColor(255, 0, 0));
+    }
+    // The selection is hidden while the memo does not have the focus.
+    memoPalette.setColor(QPalette::Inactive, QPalette::Highlight, buttonFace);
+    memoPalette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(255, 0, 0));
+    Memo1->setPalette(memoPalette);
+    Memo1->setReadOnly(true);
+    Memo1->setText(QStringLiteral("Memo1\n"));
+
+    const auto glyphButton = [this](const QString &caption, const char *glyph, QRect geometry, int pixelSize,
+                                    bool bold, const QString &hint) {
+        auto *button = new GlyphButton(caption, QImage(QString::fromLatin1(glyph)), this);
+        button->setGeometry(geometry);
+        button->setFont(layoutFont(pixelSize, bold));
+        button->setToolTip(hint);
+        button->setToolTipDuration(2500);
+        return button;
+    };
+    BitBtn1 = glyphButton(QStringLiteral(" OK"), ":/glyph-ok.xpm", {258, 222, 361, 97}, 32, true,
+                          QStringLiteral("ukončí program..."));
+    BitBtn1->setDefault(true);
+    BitBtn2 = glyphButton(QStringLiteral(" Změnit text"), ":/glyph-edit.xpm", {258, 330, 361, 49}, 19, false,
+                          QStringLiteral("Přepne se do režimu úpravy textu"));
+    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), ":/glyph-about.xpm", {258, 390, 361, 49}, 19,
+                          false, QStringLiteral("About"));
+
+    const auto pushButton = [this](const QString &caption, QRect geometry, int pixelSize, const QString &hint) {
+        auto *button = new QPushButton(caption, this);
+        button->setGeometry(geometry);
+        button->setFont(layoutFont(pixelSize, true));
+        button->setToolTip(hint);
+        button->setToolTipDuration(2500);
+        button->hide();
+        return button;
+    };
+    Button1 = pushButton(QStringLiteral("Uložit text"), {258, 221, 361, 156}, 24,
+                         QStringLiteral("Uložit nový text a vrátit se do normálního režimu"));
+    Button2 = pushButton(QStringLiteral("Storno"), {258, 376, 361, 63}, 16,
+                         QStringLiteral("Neukládat provedené změny v textu a návrat do normálního režimu"));
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Příště po 10 sek. automaticky zavřít"), this);
+    CheckBox1->setGeometry(20, 224, 229, 17);
+    CheckBox1->setToolTip(QStringLiteral("Zaškrtnete-li toto políčko, program se při příštím spuštění po "
+                                         "10 sekundách automaticky zavře."));
+    CheckBox1->setToolTipDuration(2500);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(10000);
+
+    setTabOrder(Memo1, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(BitBtn3, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox1);
+}
+
+void TForm1::bindHandlers()
+{
+    Application::bind(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    Application::bind(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    Application::bind(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    Application::bind(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    Application::bind(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    // Every change of state, also from code, runs the handler.
+    Application::bind(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    Application::bind(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
+
+QString TForm1::aboutText()
+{
+    return QStringLiteral("*** KAVORIN LUMEX  verze 0.6 ***\n\r"
+                          "Autoři: vývojáři programu KavorinLumex\n\r"
+                          "Vytvořeno v letech 2025-2026\n\r"
+                          "URL: https://www.example.org/kavorinlumex\n\r"
+                          "E-mail: kavorinlumex@example.org");
+}
+
+void TForm1::BitBtn1Click(QObject *)
+{
+    Application::immediateExit();
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    loadNote();
+
+    // Only a note that loaded leads here.
+    autoCloseFlag = settingfile::readFlag(settingFile);
+    if (autoCloseFlag == 1) {
+        Application::passFailuresThrough([this] { CheckBox1->setChecked(true); });
+        Timer1->start();
+        if (!Timer1->isActive())
+            throw EOutOfResources(QStringLiteral("Not enough timers available"));
+    }
+}
+
+void TForm1::BitBtn2Click(QObject *)
+{
+    Memo1->setReadOnly(false);
+    controls::setVisible(Button1, true);
+    controls::setVisible(Button2, true);
+    controls::setVisible(Label2, true);
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    saveNote();
+    Memo1->setReadOnly(true);
+    controls::setVisible(Button1, false);
+    controls::setVisible(Button2, false);
+    controls::setVisible(Label2, false);
+}
+
+void TForm1::BitBtn3Click(QObject *)
+{
+    // On the heap: the auto-close may end the program while it is open.
+    const auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, Application::title(), aboutText(),
+                                                   QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+}
+
+void TForm1::Button2Click(QObject *)
+{
+    loadNote();
+    Memo1->setReadOnly(true);
+    controls::setVisible(Button1, false);
+    controls::setVisible(Button2, false);
+    controls::setVisible(Label2, false);
+}
+
+void TForm1::Timer1Timer(QObject *)
+{
+    rewriteSettingFile();
+    Application::immediateExit();
+}
+
+void TForm1::CheckBox1Click(QObject *)
+{
+    rewriteSettingFile();
+}
+
+void TForm1::loadNote()
+{
+    const QString text = cp1250::decode(notefile::load(notefile::fileName, Memo::capacity))
+                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // An unchanged note keeps the caret, the selection and the scrolling.
+    if (text != Memo1->text())
+        Memo1->setText(text);
+}
+
+void TForm1::saveNote()
+{
+    const QString text = Memo1->text().replace(u'\n', QStringLiteral("\r\n"));
+    notefile::save(notefile::fileName, cp1250::encode(text));
+}
+
+void TForm1::rewriteSettingFile()
+{
+    settingFile.assign(settingfile::fileName);
+    settingFile.rewrite();
+    ioerror::check();
+    if (CheckBox1->isChecked()) {
+        settingFile.write("1\r\n");
+        ioerror::check();
+    }
+    if (!CheckBox1->isChecked()) {
+        settingFile.write("0\r\n");
+        ioerror::check();
+    }
+    settingFile.close();
+    ioerror::check();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class GlyphButton;
+class Memo;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSvgWidget;
+class QTimer;
+
+// The program's one window: the note, the three big buttons, the edit mode and the auto-close
+// box. Its handlers hold all of the program's logic; each runs through Application's guard.
+class TForm1 : public QWidget
+{
+public:
+    // Builds the window, invisible and in normal mode, then runs FormCreate.
+    TForm1();
+
+    Memo *Memo1;
+    QLabel *Label1;
+    QSvgWidget *Image1;
+    GlyphButton *BitBtn1;
+    GlyphButton *BitBtn2;
+    GlyphButton *BitBtn3;
+    QPushButton *Button1;
+    QPushButton *Button2;
+    QCheckBox *CheckBox1;
+    QTimer *Timer1;
+    QLabel *Label2;
+
+    void BitBtn1Click(QObject *Sender);
+    void FormCreate(QObject *Sender);
+    void BitBtn2Click(QObject *Sender);
+    void Button1Click(QObject *Sender);
+    void BitBtn3Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Timer1Timer(QObject *Sender);
+    void CheckBox1Click(QObject *Sender);
+
+    // The five lines of the about message, separated by LF CR.
+    static QString aboutText();
+
+private:
+    void createComponents();
+    void bindHandlers();
+    void loadNote();
+    void saveNote();
+    void rewriteSettingFile();
+};
+
+// The one window, set as soon as its construction begins so that FormCreate can reach it.
+extern TForm1 *Form1;

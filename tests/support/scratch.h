@@ -1,0 +1,148 @@
+#pragma once
+
+// Fixtures shared by the tests: a scratch working directory, file bytes, and ways to make
+// file access fail the way a user's machine can, for root as well.
+
+#include "platform/posixfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// A fresh directory that is the working directory for the fixture's lifetime.
+class ScratchDir
+{
+public:
+    ScratchDir() : m_previous(QDir::currentPath())
+    {
+        QVERIFY2(m_dir.isValid(), "cannot create a scratch directory");
+        QDir::setCurrent(m_dir.path());
+    }
+    ~ScratchDir() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The file's bytes, or "<missing>" when it is not there.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// No write bit at all: read-only for every user, root included.
+inline void makeReadOnly(const QString &path)
+{
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+// A flock held through an open file description of its own, exactly as another program's.
+class ForeignLock
+{
+public:
+    ForeignLock(const QString &path, bool exclusive) : m_file(PosixFile::open(path, O_RDONLY))
+    {
+        QVERIFY2(m_file.isValid() && m_file.lock(exclusive), "cannot take the foreign lock");
+    }
+
+private:
+    PosixFile m_file;
+};
+
+// Writes to regular files fail with EFBIG past this many bytes while the fixture lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+
+private:
+    rlimit m_previous{};
+};
+
+// A directory nobody can create files in. Root ignores permission bits, so for root the
+// directory becomes a read-only bind mount of itself.
+class ReadOnlyDirectory
+{
+public:
+    explicit ReadOnlyDirectory(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+            return;
+        }
+        m_mounted = mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
+        QVERIFY2(m_mounted, "cannot bind-mount the scratch directory");
+        QVERIFY2(mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0,
+                 "cannot make the bind mount read-only");
+        reenter(); // a working directory inside still points below the new mount
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (m_mounted) {
+            umount2(m_path.constData(), MNT_DETACH);
+            reenter();
+        } else
+            QFile::setPermissions(QFile::decodeName(m_path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private:
+    void reenter()
+    {
+        if (QDir::currentPath() == QFile::decodeName(m_path))
+            QDir::setCurrent(QFile::decodeName(m_path));
+    }
+
+    QByteArray m_path;
+    bool m_mounted = false;
+};
+
+// A filesystem of a few kilobytes, full once they are written. Mounting needs root.
+class SmallFilesystem
+{
+public:
+    static bool available() { return geteuid() == 0; }
+
+    explicit SmallFilesystem(const QString &path, int kilobytes) : m_path(QFile::encodeName(path))
+    {
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        m_mounted = mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) == 0;
+        QVERIFY2(m_mounted, "cannot mount a tmpfs");
+    }
+    ~SmallFilesystem()
+    {
+        if (m_mounted)
+            umount2(m_path.constData(), MNT_DETACH);
+    }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+};

@@ -1,0 +1,312 @@
+#include "platform/errors.h"
+#include "platform/ioerror.h"
+#include "platform/textfile.h"
+#include "storage/settingfile.h"
+#include "support/scratch.h"
+
+#include <cerrno>
+
+namespace {
+
+// What reading the setting file gives: the flag, or the error number it raised.
+struct Outcome
+{
+    int flag = 0;
+    int error = 0;
+    bool operator==(const Outcome &) const = default;
+};
+
+char *toString(const Outcome &outcome)
+{
+    return qstrdup(outcome.error ? qPrintable(QString("error %1").arg(outcome.error))
+                                 : qPrintable(QString("flag %1").arg(outcome.flag)));
+}
+
+Outcome readSettingFile()
+{
+    TextFile file;
+    try {
+        return {settingfile::readFlag(file), 0};
+    } catch (const EInOutError &failure) {
+        if (file.isOpen())
+            return {0, -1}; // never leave the file open
+        return {0, failure.errorCode};
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestTextFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QCOMPARE(ioerror::pending(), 0); }
+
+    void readsTheFlag_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Outcome>("expected");
+        const auto flag = [](int value) { return Outcome{value, 0}; };
+        const Outcome invalid{0, 106};
+        QTest::newRow("empty") << QByteArray() << flag(0);
+        QTest::newRow("only blanks and line ends") << QByteArray(" \t\r\n \r\n\n") << flag(0);
+        QTest::newRow("1 CR LF") << QByteArray("1\r\n") << flag(1);
+        QTest::newRow("+01 after two blank lines, then text") << QByteArray("\r\n\r\n+01 zavřít\r\n") << flag(1);
+        QTest::newRow("$1") << QByteArray("$1") << flag(1);
+        QTest::newRow("$00000001") << QByteArray("$00000001") << flag(1);
+        QTest::newRow("leading zeros beyond 8 hex digits") << QByteArray("$000000001") << flag(1);
+        QTest::newRow("0") << QByteArray("0\r\n") << flag(0);
+        QTest::newRow("2") << QByteArray("2\r\n") << flag(2);
+        QTest::newRow("-1") << QByteArray("-1\r\n") << flag(-1);
+        QTest::newRow("1.0") << QByteArray("1.0\r\n") << invalid;
+        QTest::newRow("x") << QByteArray("x\r\n") << invalid;
+        QTest::newRow("1x") << QByteArray("1x") << invalid;
+        QTest::newRow("sign alone") << QByteArray("-") << invalid;
+        QTest::newRow("dollar alone") << QByteArray("$") << invalid;
+        QTest::newRow("sign before dollar") << QByteArray("+$1") << invalid;
+        QTest::newRow("2147483647") << QByteArray("2147483647") << flag(2147483647);
+        QTest::newRow("2147483648") << QByteArray("2147483648") << invalid;
+        QTest::newRow("-2147483648") << QByteArray("-2147483648") << invalid;
+        QTest::newRow("$80000000") << QByteArray("$80000000") << flag(-2147483647 - 1);
+        QTest::newRow("$FFFFFFFF") << QByteArray("$FFFFFFFF") << flag(-1);
+        QTest::newRow("$ffffffff lower case") << QByteArray("$ffffffff") << flag(-1);
+        QTest::newRow("$100000000") << QByteArray("$100000000") << invalid;
+        QTest::newRow("32 zeros then 1") << QByteArray(32, '0') + "1\r\n" << flag(0);
+        QTest::newRow("0x1A before the number") << QByteArray("\x1a" "1\r\n") << flag(0);
+        QTest::newRow("0x1A right after the number") << QByteArray("1\x1a" "x") << flag(1);
+        QTest::newRow("1, a blank and more text") << QByteArray("1 a pak text") << flag(1);
+        QTest::newRow("1 and a lone LF, no line end") << QByteArray("1\nx") << flag(1);
+        QTest::newRow("control codes skipped") << QByteArray("\x01\x02\t 1", 5) << flag(1);
+        QTest::newRow("word across the 128-byte buffer") << QByteArray(127, ' ') + "12\r\n" << flag(12);
+    }
+
+    void readsTheFlag()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Outcome, expected);
+        ScratchDir scratch;
+        writeBytes(settingfile::fileName, bytes);
+        QCOMPARE(readSettingFile(), expected);
+    }
+
+    void readFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << "missing" << 2 << "File not found";
+        QTest::newRow("directory of that name") << "directory" << 5 << "File access denied";
+        QTest::newRow("locked by a writer") << "locked" << EWOULDBLOCK << "I/O error 11";
+        QTest::newRow("path through a file") << "not-a-directory" << 3 << "Invalid filename";
+    }
+
+    void readFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, error);
+        QFETCH(QString, message);
+        ScratchDir scratch;
+        std::optional<ForeignLock> lock;
+        if (situation == "directory")
+            QVERIFY(QDir().mkdir(settingfile::fileName));
+        if (situation == "locked") {
+            writeBytes(settingfile::fileName, "1\r\n");
+            lock.emplace(settingfile::fileName, true);
+        }
+        TextFile file;
+        file.assign(situation == "not-a-directory" ? "file/" + settingfile::fileName : settingfile::fileName);
+        if (situation == "not-a-directory")
+            writeBytes("file", "");
+        file.reset();
+        QCOMPARE(ioerror::pending(), error);
+        QVERIFY(!file.isOpen());
+        try {
+            ioerror::check();
+            QFAIL("no error raised");
+        } catch (const EInOutError &failure) {
+            QCOMPARE(failure.errorCode, error);
+            QCOMPARE(failure.message(), message);
+        }
+    }
+
+    void readersShareTheFile()
+    {
+        ScratchDir scratch;
+        writeBytes(settingfile::fileName, "1\r\n");
+        ForeignLock otherReader(settingfile::fileName, false);
+        QCOMPARE(readSettingFile(), (Outcome{1, 0}));
+    }
+
+    void writesReachTheFileAtClose()
+    {
+        ScratchDir scratch;
+        writeBytes(settingfile::fileName, "previous content");
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.rewrite();
+        QCOMPARE(readBytes(settingfile::fileName), QByteArray()); // cut to zero at once
+        file.write("1\r\n");
+        QCOMPARE(readBytes(settingfile::fileName), QByteArray());
+        file.close();
+        QCOMPARE(ioerror::pending(), 0);
+        QCOMPARE(readBytes(settingfile::fileName), QByteArray("1\r\n"));
+    }
+
+    void aFullBufferIsWrittenAtOnce()
+    {
+        ScratchDir scratch;
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.rewrite();
+        file.write(QByteArray(TextFile::bufferSize + 10, 'a'));
+        QCOMPARE(readBytes(settingfile::fileName).size(), TextFile::bufferSize);
+        file.close();
+        QCOMPARE(readBytes(settingfile::fileName).size(), TextFile::bufferSize + 10);
+    }
+
+    void rewriteFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only file, also for root") << "read-only" << 5;
+        QTest::newRow("directory of that name") << "directory" << 5;
+        QTest::newRow("locked by a reader") << "locked" << EWOULDBLOCK;
+        QTest::newRow("unwritable directory") << "unwritable-dir" << 5;
+    }
+
+    void rewriteFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(int, error);
+        ScratchDir scratch;
+        if (situation == "directory")
+            QVERIFY(QDir().mkdir(settingfile::fileName));
+        else if (situation != "unwritable-dir")
+            writeBytes(settingfile::fileName, "1\r\n");
+        std::optional<ForeignLock> lock;
+        std::optional<ReadOnlyDirectory> readOnlyDir;
+        if (situation == "read-only")
+            makeReadOnly(settingfile::fileName);
+        if (situation == "locked")
+            lock.emplace(settingfile::fileName, false);
+        if (situation == "unwritable-dir")
+            readOnlyDir.emplace(scratch.path());
+        if (QTest::currentTestFailed())
+            return;
+
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.rewrite();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), error);
+        QVERIFY(!file.isOpen());
+        if (situation == "read-only" || situation == "locked")
+            QCOMPARE(readBytes(settingfile::fileName), QByteArray("1\r\n"));
+    }
+
+    void aWriteThatFailsAtCloseIsReported()
+    {
+        ScratchDir scratch;
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.rewrite();
+        file.write("1\r\n");
+        {
+            FileSizeLimit limit(1);
+            file.close();
+        }
+        QVERIFY(!file.isOpen());
+        QCOMPARE(std::exchange(ioerror::pending(), 0), EFBIG);
+    }
+
+    void aFullDiskAtCloseIsReported()
+    {
+        if (!SmallFilesystem::available())
+            QSKIP("mounting a small filesystem needs root; the file size limit covers the same failure");
+        ScratchDir scratch;
+        QVERIFY(QDir().mkdir("small"));
+        SmallFilesystem disk(scratch.file("small"), 4);
+        writeBytes("small/filler", QByteArray(4096, 'f'));
+        TextFile file;
+        file.assign("small/" + settingfile::fileName);
+        file.rewrite();
+        QCOMPARE(ioerror::pending(), 0);
+        file.write("1\r\n");
+        file.close();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), ENOSPC);
+        QCOMPARE(ioerror::message(ENOSPC), QString("I/O error 28"));
+    }
+
+    void stepsOnAClosedFileFail()
+    {
+        TextFile file;
+        file.readLine();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), 103);
+        file.close();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), 103);
+    }
+
+    void aLaterSuccessKeepsTheEarlierError()
+    {
+        ScratchDir scratch;
+        writeBytes(settingfile::fileName, "x y\r\n");
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.reset();
+        file.readInteger();
+        file.readLine();
+        file.close();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), 106);
+    }
+
+    void errnoMapping_data()
+    {
+        QTest::addColumn<int>("errnoValue");
+        QTest::addColumn<int>("number");
+        QTest::newRow("ENOENT") << ENOENT << 2;
+        QTest::newRow("ENOTDIR") << ENOTDIR << 3;
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3;
+        QTest::newRow("ELOOP") << ELOOP << 3;
+        QTest::newRow("EMFILE") << EMFILE << 4;
+        QTest::newRow("ENFILE") << ENFILE << 4;
+        QTest::newRow("EACCES") << EACCES << 5;
+        QTest::newRow("EPERM") << EPERM << 5;
+        QTest::newRow("EISDIR") << EISDIR << 5;
+        QTest::newRow("EROFS") << EROFS << 5;
+        QTest::newRow("ENOSPC stays itself") << ENOSPC << 28;
+        QTest::newRow("EWOULDBLOCK stays itself") << EWOULDBLOCK << 11;
+    }
+
+    void errnoMapping()
+    {
+        QFETCH(int, errnoValue);
+        QFETCH(int, number);
+        QCOMPARE(ioerror::fromErrno(errnoValue), number);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("2") << 2 << "File not found";
+        QTest::newRow("3") << 3 << "Invalid filename";
+        QTest::newRow("4") << 4 << "Too many open files";
+        QTest::newRow("5") << 5 << "File access denied";
+        QTest::newRow("100") << 100 << "Read beyond end of file";
+        QTest::newRow("101") << 101 << "Disk full";
+        QTest::newRow("106") << 106 << "Invalid numeric input";
+        QTest::newRow("other") << 28 << "I/O error 28";
+    }
+
+    void messages()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, message);
+        QCOMPARE(EInOutError(number).message(), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextFile)
+#include "tst_textfile.moc"
