@@ -16,7 +16,7 @@ MSG
 fi
 
 scratch="$(mktemp -d -t kavorinlumex.XXXXXX)"
-cp "$root/samples/kavor_l.dat" "$scratch/"
+cp "$root/samples/kavor_l.dat" "$root/samples/Kavor_l.vyp" "$scratch/"
 echo "Working directory: $scratch"
 cd "$scratch"
 exec "$root/build/src/kavorinlumex"

@@ -27,12 +27,43 @@ QPushButton *activeButton(const QWidget *window)
     return nullptr;
 }
 
-void placeCentred(QWidget *window)
+namespace {
+
+void moveToCentre(QWidget *window)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = window->frameGeometry().size();
     window->move(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
                  screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
+}
+
+// The frame's size is known only once the window manager has framed the window; until then
+// Qt takes the frame for zero. Centres again, once, as soon as it is known.
+class CentreOnceFramed : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Expose || event->type() == QEvent::Show) {
+            if (window->frameGeometry().size() != window->size()) {
+                moveToCentre(window);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void placeCentred(QWidget *window)
+{
+    moveToCentre(window);
+    window->installEventFilter(new CentreOnceFramed(window));
 }
 
 } // namespace controls
