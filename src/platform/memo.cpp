@@ -17,8 +17,8 @@ Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WordWrap);
     document()->setDefaultTextOption(option);
+    setWordWrapMode(QTextOption::WordWrap);
 }
 
 QString Memo::text() const

@@ -1,0 +1,375 @@
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "support/formfixture.h"
+
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QSvgWidget>
+
+// The window as it opens: frame, layout, keyboard and focus, the error box and the about box.
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDir> scratch;
+    std::unique_ptr<TForm1> form;
+
+private Q_SLOTS:
+    void init()
+    {
+        scratch = std::make_unique<ScratchDir>();
+        writeStartFiles({});
+        form = std::make_unique<TForm1>();
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        scratch.reset();
+    }
+
+    void windowSettings()
+    {
+        QCOMPARE(Form1, form.get());
+        QCOMPARE(form->windowTitle(), QString("KavorinLumex 0.6"));
+        QCOMPARE(form->size(), QSize(632, 450));
+        QCOMPARE(form->minimumSize(), QSize(632, 450));
+        QCOMPARE(form->maximumSize(), QSize(632, 450));
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowTitleHint);
+        for (const Qt::WindowType unwanted : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                                              Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+            QVERIFY2(!(flags & unwanted), "the title bar offers a button or a system menu");
+        QCOMPARE(form->font().pixelSize(), 11);
+        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(!form->Timer1->isActive());
+        QCOMPARE(form->Timer1->interval(), 10000);
+        QVERIFY(form->Image1->renderer()->isValid());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QString>("hint");
+        const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+        const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+        QTest::newRow("Label1") << "Label1" << QRect(240, 6, 162, 37) << "Informace:" << 32 << true
+                                << QColor(0, 0, 255) << true << "";
+        QTest::newRow("Image1") << "Image1" << QRect(12, 244, 237, 201) << "" << 11 << false << windowText << true
+                                << "";
+        QTest::newRow("Label2") << "Label2" << QRect(64, 16, 153, 16) << "  Úprava textu aktivní  " << 13 << true
+                                << QColor(255, 255, 0) << false << "";
+        QTest::newRow("Memo1") << "Memo1" << QRect(18, 60, 601, 157) << "Nazdar\n" << 16 << false
+                               << QColor(255, 0, 0) << true << "";
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(258, 222, 361, 97) << " OK" << 32 << true << buttonText
+                                 << true << "ukončí program...";
+        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(258, 330, 361, 49) << " Změnit text" << 19 << false
+                                 << buttonText << true << "Přepne se do režimu úpravy textu";
+        QTest::newRow("BitBtn3") << "BitBtn3" << QRect(258, 390, 361, 49) << "Informace o programu" << 19 << false
+                                 << buttonText << true << "About";
+        QTest::newRow("Button1") << "Button1" << QRect(258, 221, 361, 156) << "Uložit text" << 24 << true
+                                 << buttonText << false << "Uložit nový text a vrátit se do normálního režimu";
+        QTest::newRow("Button2") << "Button2" << QRect(258, 376, 361, 63) << "Storno" << 16 << true << buttonText
+                                 << false << "Neukládat provedené změny v textu a návrat do normálního režimu";
+        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(20, 224, 229, 17)
+                                   << "Příště po 10 sek. automaticky zavřít" << 11 << false << windowText << true
+                                   << "Zaškrtnete-li toto políčko, program se při příštím spuštění po 10 "
+                                      "sekundách automaticky zavře.";
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(QColor, colour);
+        QFETCH(bool, visible);
+        QFETCH(QString, hint);
+
+        const QHash<QString, QWidget *> components = {
+            {"Label1", form->Label1},     {"Image1", form->Image1},   {"Label2", form->Label2},
+            {"Memo1", form->Memo1},       {"BitBtn1", form->BitBtn1}, {"BitBtn2", form->BitBtn2},
+            {"BitBtn3", form->BitBtn3},   {"Button1", form->Button1}, {"Button2", form->Button2},
+            {"CheckBox1", form->CheckBox1}};
+        QWidget *widget = components.value(name);
+        QVERIFY(widget);
+
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // Labels size themselves to their text; the face decides the last pixels.
+            QCOMPARE(label->pos(), geometry.topLeft());
+            QCOMPARE(label->size(), label->sizeHint());
+            QVERIFY2(qAbs(label->width() - geometry.width()) <= geometry.width() / 8
+                         && qAbs(label->height() - geometry.height()) <= geometry.height() / 8,
+                     qPrintable(QString("%1 is %2 x %3").arg(name).arg(label->width()).arg(label->height())));
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY2(label->autoFillBackground(), "labels are opaque");
+            QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            QCOMPARE(button->text(), text);
+            QCOMPARE(button->palette().color(QPalette::ButtonText), colour);
+        }
+        if (name == "Memo1") {
+            QCOMPARE(form->Memo1->text(), text);
+            QCOMPARE(form->Memo1->palette().color(QPalette::Text), colour);
+            QCOMPARE(form->Memo1->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
+            QCOMPARE(form->Memo1->frameShape(), QFrame::NoFrame);
+            QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(form->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
+            QCOMPARE(form->Memo1->wordWrapMode(), QTextOption::WordWrap);
+            QVERIFY(form->Memo1->isReadOnly());
+            QVERIFY(form->Memo1->tabChangesFocus());
+        }
+        QCOMPARE(widget->font().pixelSize(), pixelSize);
+        QCOMPARE(widget->font().bold(), bold);
+        QCOMPARE(widget->isVisibleTo(form.get()), visible);
+        QCOMPARE(widget->toolTip(), hint);
+        if (!hint.isEmpty())
+            QCOMPARE(widget->toolTipDuration(), 2500);
+        const bool takesFocus = !qobject_cast<QLabel *>(widget) && !qobject_cast<QSvgWidget *>(widget);
+        QCOMPARE(widget->focusPolicy() != Qt::NoFocus, takesFocus);
+    }
+
+    void editButtonsCoverTheGlyphButtons()
+    {
+        const QRect covered = form->Button1->geometry().united(form->Button2->geometry());
+        for (QWidget *button : {form->BitBtn1, form->BitBtn2, form->BitBtn3})
+            QVERIFY(covered.contains(button->geometry()));
+        // Later components lie above earlier ones: Button2 wins the shared row.
+        const QList<QObject *> order = form->children();
+        QVERIFY(order.indexOf(form->Button2) > order.indexOf(form->Button1));
+        QVERIFY(order.indexOf(form->Button1) > order.indexOf(form->BitBtn3));
+    }
+
+    void hintsShowAfterHalfASecond()
+    {
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+    }
+
+    void focusStartsInTheMemo()
+    {
+        showActive(form.get());
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<QStringList>("forwards");
+        QTest::newRow("normal mode skips hidden buttons")
+            << false << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "CheckBox1", "Memo1"};
+        QTest::newRow("edit mode keeps the covered buttons")
+            << true << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "Button1", "Button2", "CheckBox1", "Memo1"};
+    }
+
+    void tabOrder()
+    {
+        QFETCH(bool, editMode);
+        QFETCH(QStringList, forwards);
+        showActive(form.get());
+        if (editMode)
+            form->BitBtn2Click(form->BitBtn2);
+        form->Memo1->setFocus();
+        for (const QString &expected : forwards) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(nameOf(QApplication::focusWidget()), expected);
+        }
+        QStringList backwards = forwards;
+        std::reverse(backwards.begin(), backwards.end());
+        backwards.removeFirst();
+        backwards.append("Memo1");
+        for (const QString &expected : backwards) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(nameOf(QApplication::focusWidget()), expected);
+        }
+    }
+
+    void arrowKeysMoveAmongButtons_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("right") << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
+        QTest::newRow("down") << "BitBtn2" << int(Qt::Key_Down) << "BitBtn3";
+        QTest::newRow("left") << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
+        QTest::newRow("up") << "BitBtn3" << int(Qt::Key_Up) << "BitBtn2";
+        QTest::newRow("down from the last button to the box") << "BitBtn3" << int(Qt::Key_Down) << "CheckBox1";
+        QTest::newRow("up from the box") << "CheckBox1" << int(Qt::Key_Up) << "BitBtn3";
+    }
+
+    void arrowKeysMoveAmongButtons()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        showActive(form.get());
+        widgetNamed(from)->setFocus();
+        QTest::keyClick(widgetNamed(from), Qt::Key(key));
+        QCOMPARE(nameOf(QApplication::focusWidget()), to);
+    }
+
+    void enterPressesTheActiveButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("memo keeps Enter") << "Memo1" << "";
+        QTest::newRow("focused OK button") << "BitBtn1" << "BitBtn1";
+        QTest::newRow("focused edit button") << "BitBtn2" << "BitBtn2";
+        QTest::newRow("check box: the default button") << "CheckBox1" << "BitBtn1";
+        QTest::newRow("window itself: the default button") << "Form1" << "BitBtn1";
+    }
+
+    void enterPressesTheActiveButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, pressed);
+        showActive(form.get());
+        keepOkFromExiting(form.get());
+        QWidget *target = focus == "Form1" ? form.get() : widgetNamed(focus);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        const QStringList clicks = clicksDuring([&] { QTest::keyClick(target, Qt::Key_Return); });
+        QCOMPARE(clicks, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+        QCOMPARE(clicksDuring([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }), QStringList());
+    }
+
+    void onlyTheActiveButtonWearsTheFrame()
+    {
+        showActive(form.get());
+        QCOMPARE(controls::activeButton(form.get()), form->BitBtn1); // memo focused
+        form->BitBtn3->setFocus();
+        QCOMPARE(controls::activeButton(form.get()), form->BitBtn3);
+        form->CheckBox1->setFocus();
+        QCOMPARE(controls::activeButton(form.get()), form->BitBtn1);
+    }
+
+    void errorBoxText_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends in a full stop") << "Done." << "Done.";
+        QTest::newRow("ends in an exclamation mark") << "Stop!" << "Stop!";
+        QTest::newRow("ends in a comma") << "a," << "a,";
+        QTest::newRow("ends in a hyphen") << "a-" << "a-";
+        QTest::newRow("ends in a slash") << "a/" << "a/.";
+        QTest::newRow("ends in a digit") << "I/O error 28" << "I/O error 28.";
+        QTest::newRow("ends in a letter") << "File not found" << "File not found.";
+        QTest::newRow("ends in a Czech letter") << "Chyba č" << "Chyba č.";
+    }
+
+    void errorBoxText()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(Application::errorBoxText(message), shown);
+    }
+
+    void errorBoxShowsMarkupAsText()
+    {
+        ModalWatcher watcher;
+        Application::guarded([] { throw EInvalidOperation("<b>bold</b> & <i>x</i>"); });
+        QCOMPARE(watcher.boxes.size(), 1);
+        const SeenBox box = watcher.boxes.first();
+        QCOMPARE(box.text, QString("<b>bold</b> & <i>x</i>."));
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        QCOMPARE(box.title, QString("KavorinLumex"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QStringList{"OK"});
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter closes it") << int(Qt::Key_Return);
+        QTest::newRow("Escape closes it") << int(Qt::Key_Escape);
+    }
+
+    void aboutBox()
+    {
+        QFETCH(int, key);
+        showActive(form.get());
+        form->BitBtn2Click(form->BitBtn2);
+        form->Memo1->setPlainText("unsaved edit");
+        ModalWatcher watcher;
+        bool mainWindowBlocked = false;
+        watcher.whileOpen = [&](QMessageBox *box) {
+            mainWindowBlocked = !form->isEnabled() || QApplication::activeModalWidget() == box;
+        };
+        watcher.answer = [key](QMessageBox *box) { QTest::keyClick(box, Qt::Key(key)); };
+        form->BitBtn3->click();
+
+        QCOMPARE(watcher.boxes.size(), 1);
+        const SeenBox box = watcher.boxes.first();
+        QCOMPARE(box.title, QString("KavorinLumex"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        const QStringList lines = box.text.split("\n\r");
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QString("*** KAVORIN LUMEX  verze 0.6 ***"));
+        QVERIFY(lines[3].startsWith("URL: ") && lines[3].contains("example."));
+        QVERIFY(lines[4].startsWith("E-mail: ") && lines[4].contains("@example."));
+        QVERIFY(!box.text.contains("\r\n"));
+        QVERIFY(mainWindowBlocked);
+        // Nothing else changed: still edit mode with the unsaved text, files untouched.
+        QVERIFY(!form->Memo1->isReadOnly());
+        QCOMPARE(form->Memo1->text(), QString("unsaved edit"));
+        QCOMPARE(readBytes("kavor_l.dat"), QByteArray("Nazdar\r\n"));
+        QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("0\r\n"));
+    }
+
+private:
+    QString nameOf(QWidget *widget) const
+    {
+        const QHash<QWidget *, QString> names = {
+            {form->Memo1, "Memo1"},     {form->BitBtn1, "BitBtn1"}, {form->BitBtn2, "BitBtn2"},
+            {form->BitBtn3, "BitBtn3"}, {form->Button1, "Button1"}, {form->Button2, "Button2"},
+            {form->CheckBox1, "CheckBox1"}, {form.get(), "Form1"}};
+        return names.value(widget, widget ? widget->metaObject()->className() : "nothing");
+    }
+
+    QWidget *widgetNamed(const QString &name) const
+    {
+        for (QWidget *widget : {static_cast<QWidget *>(form->Memo1), static_cast<QWidget *>(form->BitBtn1),
+                                static_cast<QWidget *>(form->BitBtn2), static_cast<QWidget *>(form->BitBtn3),
+                                static_cast<QWidget *>(form->Button1), static_cast<QWidget *>(form->Button2),
+                                static_cast<QWidget *>(form->CheckBox1)}) {
+            if (nameOf(widget) == name)
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // The buttons clicked while the action runs, in order.
+    QStringList clicksDuring(const std::function<void()> &action)
+    {
+        QStringList clicks;
+        QList<QMetaObject::Connection> connections;
+        for (QPushButton *button : {static_cast<QPushButton *>(form->BitBtn1), static_cast<QPushButton *>(form->BitBtn2),
+                                    static_cast<QPushButton *>(form->BitBtn3), form->Button1, form->Button2})
+            connections << connect(button, &QPushButton::clicked, this, [&, button] { clicks << nameOf(button); });
+        ModalWatcher watcher; // the about box, should it open
+        action();
+        for (const auto &connection : connections)
+            disconnect(connection);
+        return clicks;
+    }
+};
+
+KAVORIN_WIDGET_TEST_MAIN(TestForm1)
+#include "tst_form1.moc"

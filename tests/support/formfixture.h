@@ -1,0 +1,119 @@
+#pragma once
+
+// Driving the real window: a watcher that answers the program's modal boxes the way a user
+// would and remembers what they said, and the window built in a scratch directory.
+
+#include "platform/application.h"
+#include "platform/glyphbutton.h"
+#include "platform/memo.h"
+#include "support/scratch.h"
+#include "ui/unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// One modal box as the user saw it.
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    Qt::TextFormat textFormat;
+    QStringList buttons;
+    bool mainWindowVisible;
+};
+
+// Answers every modal message box that opens while it lives. By default it presses the box's
+// OK button; a test can choose another answer, or act while the box is up.
+class ModalWatcher : public QObject
+{
+public:
+    ModalWatcher()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+        m_timer.start();
+    }
+
+    QList<SeenBox> boxes;
+    QStringList texts() const
+    {
+        QStringList result;
+        for (const SeenBox &box : boxes)
+            result << box.text;
+        return result;
+    }
+
+    // Runs while a box is up, before it is answered.
+    std::function<void(QMessageBox *)> whileOpen;
+    // How the box is closed; presses OK unless set.
+    std::function<void(QMessageBox *)> answer = [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); };
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_answering)
+            return;
+        m_answering = box;
+        QStringList buttons;
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text().remove(u'&');
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat(), buttons,
+                      Form1 && Form1->isVisible()});
+        if (whileOpen)
+            whileOpen(box);
+        answer(box);
+        m_answering = nullptr;
+    }
+
+    QTimer m_timer;
+    QMessageBox *m_answering = nullptr;
+};
+
+// The note and setting files a start finds; std::nullopt for a missing file.
+struct StartFiles
+{
+    std::optional<QByteArray> note = QByteArray("Nazdar\r\n");
+    std::optional<QByteArray> setting = QByteArray("0\r\n");
+};
+
+inline void writeStartFiles(const StartFiles &files)
+{
+    if (files.note)
+        writeBytes("kavor_l.dat", *files.note);
+    if (files.setting)
+        writeBytes("Kavor_l.vyp", *files.setting);
+}
+
+// Widget tests run on the program's own application object, so that its style and title hold.
+#define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                       \
+    int main(int argc, char *argv[])                                                                              \
+    {                                                                                                              \
+        Application application(argc, argv);                                                                      \
+        TestClass test;                                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                                    \
+    }
+
+// Shows the window and makes it active, as the start-up does.
+inline void showActive(TForm1 *form)
+{
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+}
+
+// The OK button's handler ends the process; tests that press it see the click instead.
+inline void keepOkFromExiting(TForm1 *form)
+{
+    QObject::disconnect(form->BitBtn1, &QPushButton::clicked, form, nullptr);
+}
