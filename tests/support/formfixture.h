@@ -112,6 +112,16 @@ inline void showActive(TForm1 *form)
     QVERIFY(QTest::qWaitForWindowActive(form));
 }
 
+// Types text the way a keyboard layout delivers it: one key event per character, any letter.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
 // The OK button's handler ends the process; tests that press it see the click instead.
 inline void keepOkFromExiting(TForm1 *form)
 {

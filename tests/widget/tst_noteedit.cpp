@@ -1,0 +1,317 @@
+#include "support/formfixture.h"
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QSignalSpy>
+#include <QTextCursor>
+
+// The note in the window: loading at start, edit mode, saving and cancelling.
+class TestNoteEdit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDir> scratch;
+
+    bool inEditMode(const TForm1 &form)
+    {
+        return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form)
+            && form.Label2->isVisibleTo(&form);
+    }
+
+    bool inNormalMode(const TForm1 &form)
+    {
+        return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form)
+            && !form.Label2->isVisibleTo(&form);
+    }
+
+private Q_SLOTS:
+    void init() { scratch = std::make_unique<ScratchDir>(); }
+    void cleanup() { scratch.reset(); }
+
+    void startShowsTheNote()
+    {
+        writeStartFiles({QByteArray("Nezapome\xf2:\r\nzal\xedt kv\xectiny\nLF only"), QByteArray("0\r\n")});
+        ModalWatcher watcher;
+        TForm1 form;
+        QCOMPARE(watcher.texts(), QStringList());
+        QCOMPARE(form.Memo1->text(), QString("Nezapomeň:\nzalít květiny\nLF only"));
+        QVERIFY(inNormalMode(form));
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("missing note") << "missing" << "Cannot open file kavor_l.dat." << "Memo1\n";
+        QTest::newRow("directory of that name") << "directory" << "Cannot open file kavor_l.dat." << "Memo1\n";
+        QTest::newRow("locked by another process") << "locked" << "Cannot open file kavor_l.dat." << "Memo1\n";
+        QTest::newRow("beyond the memo's capacity") << "huge" << "Text exceeds memo capacity." << "Memo1\n";
+    }
+
+    // A failed load is shown before the window, leaves the placeholder and skips the setting
+    // file, even when it would arm the auto-close.
+    void startFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        QFETCH(QString, memo);
+        writeStartFiles({std::nullopt, QByteArray("1\r\n")});
+        std::optional<ForeignLock> lock;
+        if (situation == "directory")
+            QVERIFY(QDir().mkdir("kavor_l.dat"));
+        if (situation == "locked" || situation == "huge")
+            writeBytes("kavor_l.dat", "note");
+        if (situation == "locked")
+            lock.emplace("kavor_l.dat", true);
+        if (situation == "huge")
+            QVERIFY(QFile::resize("kavor_l.dat", Memo::capacity + 1));
+
+        ModalWatcher watcher;
+        TForm1 form;
+        QCOMPARE(watcher.texts(), QStringList{message});
+        QVERIFY2(!watcher.boxes.first().mainWindowVisible, "the error box came after the window");
+        QCOMPARE(form.Memo1->text(), memo);
+        QVERIFY(inNormalMode(form));
+        QVERIFY(!form.CheckBox1->isChecked());
+        QVERIFY(!form.Timer1->isActive());
+        QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("1\r\n"));
+    }
+
+    void savingThePlaceholderAfterAFailedStart()
+    {
+        writeStartFiles({std::nullopt, QByteArray("0\r\n")});
+        ModalWatcher watcher;
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Button1->click();
+        QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
+        QCOMPARE(readBytes("kavor_l.dat"), QByteArray("Memo1\r\n"));
+        QVERIFY(inNormalMode(form));
+    }
+
+    void editTypeAndSave()
+    {
+        writeStartFiles({QByteArray("a\nb"), QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        form.BitBtn2->click();
+        QVERIFY(inEditMode(form));
+        QCOMPARE(QApplication::focusWidget(), form.Memo1); // the focus did not move
+        form.Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form.Memo1, Qt::Key_Return);
+        typeText(form.Memo1, "Žluťoučký kůň");
+        QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ShiftModifier);
+        typeText(form.Memo1, "Ж😀€");
+        QCOMPARE(form.Memo1->text(), QString("a\nb\nŽluťoučký kůň\n??€"));
+        form.Button1->click();
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(readBytes("kavor_l.dat"), QByteArray("a\r\nb\r\n\x8elu\x9dou\xe8k\xfd k\xf9\xf2\r\n??\x80"));
+        QCOMPARE(form.Memo1->text(), QString("a\nb\nŽluťoučký kůň\n??€")); // not read back
+    }
+
+    void pastedTextIsPlainAndStorable()
+    {
+        writeStartFiles({QByteArray(""), QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        form.BitBtn2->click();
+        auto *mime = new QMimeData;
+        mime->setText("řádek\r\nЖ😀");
+        mime->setHtml("<b>bold</b>");
+        QApplication::clipboard()->setMimeData(mime);
+        form.Memo1->paste();
+        QCOMPARE(form.Memo1->text(), QString("řádek\n??"));
+    }
+
+    void enterInTheMemo()
+    {
+        writeStartFiles({QByteArray("ab"), QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        keepOkFromExiting(&form);
+        QSignalSpy okClicks(form.BitBtn1, &QPushButton::clicked);
+        QTest::keyClick(form.Memo1, Qt::Key_Return);
+        QCOMPARE(form.Memo1->text(), QString("ab")); // read-only: nothing happens
+        form.BitBtn2->click();
+        form.Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form.Memo1, Qt::Key_Return);
+        QCOMPARE(form.Memo1->text(), QString("ab\n"));
+        QCOMPARE(okClicks.size(), 0);
+    }
+
+    void cancelReloadsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("fileAtCancel");
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("rewritten by another program") << QByteArray("new\r\ntext") << "new\ntext";
+        QTest::newRow("unchanged file") << QByteArray("old") << "old";
+    }
+
+    void cancelReloadsTheFile()
+    {
+        QFETCH(QByteArray, fileAtCancel);
+        QFETCH(QString, memo);
+        writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("typed but not saved");
+        writeBytes("kavor_l.dat", fileAtCancel);
+        form.Button2->click();
+        QCOMPARE(form.Memo1->text(), memo);
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(readBytes("kavor_l.dat"), fileAtCancel);
+    }
+
+    void cancelWithNothingChangedKeepsCaretAndSelection()
+    {
+        writeStartFiles({QByteArray("first line\r\nsecond line"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        QTextCursor cursor = form.Memo1->textCursor();
+        cursor.setPosition(3);
+        cursor.setPosition(8, QTextCursor::KeepAnchor);
+        form.Memo1->setTextCursor(cursor);
+        const int revision = form.Memo1->document()->revision();
+        form.Button2->click();
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(form.Memo1->textCursor().anchor(), 3);
+        QCOMPARE(form.Memo1->textCursor().position(), 8);
+        QCOMPARE(form.Memo1->document()->revision(), revision);
+    }
+
+    void cancelWithTheFileGoneKeepsTheEdit()
+    {
+        writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("my edit");
+        QVERIFY(QFile::remove("kavor_l.dat"));
+        ModalWatcher watcher;
+        form.Button2->click();
+        QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
+        QVERIFY(inEditMode(form));
+        QCOMPARE(form.Memo1->text(), QString("my edit"));
+        form.Button1->click();
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(readBytes("kavor_l.dat"), QByteArray("my edit"));
+    }
+
+    void cancelRefusesANoteBeyondCapacity()
+    {
+        writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("my edit");
+        QVERIFY(QFile::resize("kavor_l.dat", Memo::capacity + 1));
+        ModalWatcher watcher;
+        form.Button2->click();
+        QCOMPARE(watcher.texts(), QStringList{"Text exceeds memo capacity."});
+        QVERIFY(inEditMode(form));
+        QCOMPARE(form.Memo1->text(), QString("my edit"));
+    }
+
+    void failedSaveStaysInEditMode_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only note, also for root") << "read-only" << "Cannot create file kavor_l.dat.";
+        QTest::newRow("locked by another process") << "locked" << "Cannot create file kavor_l.dat.";
+        QTest::newRow("unwritable directory") << "unwritable-dir" << "Cannot create file kavor_l.dat.";
+        QTest::newRow("write stops part-way") << "size-limit" << "Stream write error.";
+    }
+
+    void failedSaveStaysInEditMode()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        const QByteArray previous("previous note");
+        writeStartFiles({previous, QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        const QString edit = QString(5000, u'x');
+        form.Memo1->setPlainText(edit);
+
+        std::optional<ForeignLock> lock;
+        std::optional<ReadOnlyDirectory> readOnlyDir;
+        std::optional<FileSizeLimit> sizeLimit;
+        if (situation == "read-only")
+            makeReadOnly("kavor_l.dat");
+        if (situation == "locked")
+            lock.emplace("kavor_l.dat", true);
+        if (situation == "unwritable-dir")
+            readOnlyDir.emplace(scratch->path());
+        if (situation == "size-limit")
+            sizeLimit.emplace(1000);
+        if (QTest::currentTestFailed())
+            return;
+
+        ModalWatcher watcher;
+        form.Button1->click();
+        sizeLimit.reset();
+        QCOMPARE(watcher.texts(), QStringList{message});
+        QVERIFY(inEditMode(form));
+        QCOMPARE(form.Memo1->text(), edit);
+        QCOMPARE(readBytes("kavor_l.dat"), previous);
+    }
+
+    void editButtonFromTheKeyboardInEditModeChangesNothing()
+    {
+        writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("changed");
+        form.BitBtn2->setFocus();
+        QTest::keyClick(form.BitBtn2, Qt::Key_Return);
+        QTest::keyClick(form.BitBtn2, Qt::Key_Space);
+        QVERIFY(inEditMode(form));
+        QCOMPARE(QApplication::focusWidget(), form.BitBtn2);
+        QCOMPARE(form.Memo1->text(), QString("changed"));
+    }
+
+    void leavingEditModeFromAFocusedButton_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    // The hidden button hands the focus to the window: Enter then presses OK, Tab goes to the memo.
+    void leavingEditModeFromAFocusedButton()
+    {
+        QFETCH(bool, save);
+        writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        keepOkFromExiting(&form);
+        form.BitBtn2->click();
+        QPushButton *button = save ? form.Button1 : form.Button2;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(QApplication::focusWidget(), &form);
+        QSignalSpy okClicks(form.BitBtn1, &QPushButton::clicked);
+        QTest::keyClick(&form, Qt::Key_Return);
+        QCOMPARE(okClicks.size(), 1);
+        QTest::keyClick(&form, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+    }
+
+    void aLongNoteWrapsAndIsSavedAsOneLine()
+    {
+        const QByteArray line = QByteArray("slovo ").repeated(60).trimmed();
+        writeStartFiles({line, QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        form.BitBtn2->click();
+        form.Button1->click();
+        QCOMPARE(readBytes("kavor_l.dat"), line);
+    }
+};
+
+KAVORIN_WIDGET_TEST_MAIN(TestNoteEdit)
+#include "tst_noteedit.moc"
