@@ -1,0 +1,203 @@
+#include "support/formfixture.h"
+
+// The auto-close box, the setting file and the timer, through the real window.
+class TestAutoClose : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDir> scratch;
+
+    static QByteArray setting() { return readBytes("Kavor_l.vyp"); }
+
+    // A timer event, as the running timer delivers it.
+    static void tick(TForm1 &form) { QVERIFY(QMetaObject::invokeMethod(form.Timer1, "timeout")); }
+
+private Q_SLOTS:
+    void init() { scratch = std::make_unique<ScratchDir>(); }
+    void cleanup() { scratch.reset(); }
+
+    void start_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("file");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QByteArray>("fileAfter");
+        using Bytes = std::optional<QByteArray>;
+        QTest::newRow("0: idle, file untouched") << Bytes("0\r\n") << false << false << QStringList() << QByteArray("0\r\n");
+        QTest::newRow("empty: idle, no message") << Bytes("") << false << false << QStringList() << QByteArray("");
+        QTest::newRow("blank lines only") << Bytes(" \r\n\r\n") << false << false << QStringList() << QByteArray(" \r\n\r\n");
+        QTest::newRow("1: armed and rewritten") << Bytes("1\r\n") << true << true << QStringList() << QByteArray("1\r\n");
+        QTest::newRow("+01 after blank lines, text after it: reduced to 1")
+            << Bytes("\r\n\r\n+01 zav\xf8\xedt\r\n") << true << true << QStringList() << QByteArray("1\r\n");
+        QTest::newRow("$1 arms") << Bytes("$1") << true << true << QStringList() << QByteArray("1\r\n");
+        QTest::newRow("2 does not arm") << Bytes("2\r\n") << false << false << QStringList() << QByteArray("2\r\n");
+        QTest::newRow("-1 does not arm") << Bytes("-1") << false << false << QStringList() << QByteArray("-1");
+        QTest::newRow("$80000000 is valid and does not arm")
+            << Bytes("$80000000") << false << false << QStringList() << QByteArray("$80000000");
+        QTest::newRow("33-character word counts 32 zeros")
+            << Bytes(QByteArray(32, '0') + "1") << false << false << QStringList() << QByteArray(32, '0') + "1";
+        QTest::newRow("0x1A first") << Bytes("\x1a" "1\r\n") << false << false << QStringList() << QByteArray("\x1a" "1\r\n");
+        QTest::newRow("x") << Bytes("x\r\n") << false << false << QStringList{"Invalid numeric input."}
+                           << QByteArray("x\r\n");
+        QTest::newRow("1.0") << Bytes("1.0") << false << false << QStringList{"Invalid numeric input."}
+                             << QByteArray("1.0");
+        QTest::newRow("2147483648") << Bytes("2147483648") << false << false
+                                    << QStringList{"Invalid numeric input."} << QByteArray("2147483648");
+        QTest::newRow("missing") << Bytes() << false << false << QStringList{"File not found."}
+                                 << QByteArray("<missing>");
+    }
+
+    void start()
+    {
+        QFETCH(std::optional<QByteArray>, file);
+        QFETCH(bool, ticked);
+        QFETCH(bool, armed);
+        QFETCH(QStringList, errors);
+        QFETCH(QByteArray, fileAfter);
+        writeStartFiles({QByteArray("note"), file});
+        ModalWatcher watcher;
+        TForm1 form;
+        QCOMPARE(watcher.texts(), errors);
+        for (const SeenBox &box : watcher.boxes)
+            QVERIFY2(!box.mainWindowVisible, "the error box came after the window");
+        QCOMPARE(form.CheckBox1->isChecked(), ticked);
+        QCOMPARE(form.Timer1->isActive(), armed);
+        QCOMPARE(setting(), fileAfter);
+        // A failed read leaves nothing open: the next rewrite works.
+        form.CheckBox1->click();
+        QCOMPARE(setting(), ticked ? QByteArray("0\r\n") : QByteArray("1\r\n"));
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("read-only 1, also for root: chosen, not armed") << "read-only" << "File access denied." << true;
+        QTest::newRow("directory of that name") << "directory" << "File access denied." << false;
+        QTest::newRow("held by a writer") << "locked" << "I/O error 11." << false;
+    }
+
+    void startFailures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, error);
+        QFETCH(bool, ticked);
+        writeStartFiles({QByteArray("note"), std::nullopt});
+        std::optional<ForeignLock> lock;
+        if (situation == "directory") {
+            QVERIFY(QDir().mkdir("Kavor_l.vyp"));
+        } else {
+            writeBytes("Kavor_l.vyp", "1\r\n");
+        }
+        if (situation == "read-only")
+            makeReadOnly("Kavor_l.vyp");
+        if (situation == "locked")
+            lock.emplace("Kavor_l.vyp", true);
+
+        ModalWatcher watcher;
+        TForm1 form;
+        QCOMPARE(watcher.texts(), QStringList{error});
+        QCOMPARE(form.CheckBox1->isChecked(), ticked);
+        QVERIFY2(!form.Timer1->isActive(), "a start whose rewrite failed must not close by itself");
+        if (situation != "directory")
+            QCOMPARE(setting(), QByteArray("1\r\n"));
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QList<QByteArray>>("filesAfterClicks");
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("idle, chosen, idle") << QByteArray("0\r\n")
+                                            << QList<QByteArray>{"1\r\n", "0\r\n", "1\r\n"} << false;
+        QTest::newRow("armed, withdrawn, armed: the timer runs on")
+            << QByteArray("1\r\n") << QList<QByteArray>{"0\r\n", "1\r\n", "0\r\n"} << true;
+    }
+
+    void clicks()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QList<QByteArray>, filesAfterClicks);
+        QFETCH(bool, armed);
+        writeStartFiles({QByteArray("note"), start});
+        TForm1 form;
+        showActive(&form);
+        for (const QByteArray &expected : filesAfterClicks) {
+            form.CheckBox1->click();
+            QCOMPARE(setting(), expected);
+            QCOMPARE(form.Timer1->isActive(), armed);
+        }
+        form.CheckBox1->setFocus();
+        QTest::keyClick(form.CheckBox1, Qt::Key_Space);
+        QCOMPARE(setting(), filesAfterClicks.at(filesAfterClicks.size() - 2));
+    }
+
+    void tickingCreatesAMissingFile()
+    {
+        writeStartFiles({QByteArray("note"), std::nullopt});
+        ModalWatcher watcher;
+        TForm1 form;
+        QCOMPARE(watcher.texts(), QStringList{"File not found."});
+        form.CheckBox1->click();
+        QCOMPARE(setting(), QByteArray("1\r\n"));
+        form.CheckBox1->click();
+        QCOMPARE(setting(), QByteArray("0\r\n"));
+        QCOMPARE(watcher.boxes.size(), 1);
+    }
+
+    void failedRewriteOnClick_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QByteArray>("fileAfter");
+        QTest::newRow("read-only, also for root") << "read-only" << "File access denied." << QByteArray("0\r\n");
+        QTest::newRow("write fails at close") << "size-limit" << "I/O error 27." << QByteArray("1");
+    }
+
+    void failedRewriteOnClick()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, fileAfter);
+        writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
+        TForm1 form;
+        if (situation == "read-only")
+            makeReadOnly("Kavor_l.vyp");
+        ModalWatcher watcher;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (situation == "size-limit")
+                limit.emplace(1);
+            form.CheckBox1->click();
+        }
+        QCOMPARE(watcher.texts(), QStringList{error});
+        QVERIFY2(form.CheckBox1->isChecked(), "the box keeps its new state");
+        QCOMPARE(setting(), fileAfter);
+    }
+
+    // The tick that cannot rewrite reports it and keeps the program and the timer going; while
+    // its box is up, further ticks wait rather than stack boxes.
+    void failedRewriteAtTheTick()
+    {
+        writeStartFiles({QByteArray("note"), QByteArray("1\r\n")});
+        TForm1 form;
+        QVERIFY(form.Timer1->isActive());
+        makeReadOnly("Kavor_l.vyp");
+        ModalWatcher watcher;
+        watcher.whileOpen = [&](QMessageBox *) {
+            tick(form);
+            tick(form);
+        };
+        tick(form);
+        QCOMPARE(watcher.texts(), QStringList{"File access denied."});
+        QVERIFY(form.Timer1->isActive());
+        tick(form);
+        QCOMPARE(watcher.texts(), (QStringList{"File access denied.", "File access denied."}));
+        QCOMPARE(setting(), QByteArray("1\r\n"));
+    }
+};
+
+KAVORIN_WIDGET_TEST_MAIN(TestAutoClose)
+#include "tst_autoclose.moc"
