@@ -43,6 +43,8 @@ private Q_SLOTS:
                                               Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
             QVERIFY2(!(flags & unwanted), "the title bar offers a button or a system menu");
         QCOMPARE(form->font().pixelSize(), 11);
+        // The layout's pixel sizes hold for this face; another would need the layout rescaled.
+        QCOMPARE(QFontInfo(form->font()).family(), QString("Liberation Sans"));
         QVERIFY(!form->windowIcon().isNull());
         QVERIFY(!form->Timer1->isActive());
         QCOMPARE(form->Timer1->interval(), 10000);
