@@ -224,19 +224,13 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::BitBtn2Click(QObject *)
 {
-    Memo1->setReadOnly(false);
-    controls::setVisible(Button1, true);
-    controls::setVisible(Button2, true);
-    controls::setVisible(Label2, true);
+    showEditMode(true);
 }
 
 void TForm1::Button1Click(QObject *)
 {
     saveNote();
-    Memo1->setReadOnly(true);
-    controls::setVisible(Button1, false);
-    controls::setVisible(Button2, false);
-    controls::setVisible(Label2, false);
+    showEditMode(false);
 }
 
 void TForm1::BitBtn3Click(QObject *)
@@ -254,10 +248,7 @@ void TForm1::BitBtn3Click(QObject *)
 void TForm1::Button2Click(QObject *)
 {
     loadNote();
-    Memo1->setReadOnly(true);
-    controls::setVisible(Button1, false);
-    controls::setVisible(Button2, false);
-    controls::setVisible(Label2, false);
+    showEditMode(false);
 }
 
 void TForm1::Timer1Timer(QObject *)
@@ -269,6 +260,15 @@ void TForm1::Timer1Timer(QObject *)
 void TForm1::CheckBox1Click(QObject *)
 {
     rewriteSettingFile();
+}
+
+// The mode is these four properties and nothing else.
+void TForm1::showEditMode(bool edit)
+{
+    Memo1->setReadOnly(!edit);
+    controls::setVisible(Button1, edit);
+    controls::setVisible(Button2, edit);
+    controls::setVisible(Label2, edit);
 }
 
 void TForm1::loadNote()

@@ -45,6 +45,7 @@ public:
 private:
     void createComponents();
     void bindHandlers();
+    void showEditMode(bool edit);
     void loadNote();
     void saveNote();
     void rewriteSettingFile();

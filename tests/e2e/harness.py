@@ -323,7 +323,7 @@ class XSession:
     # --- reading the screen ---
 
     def image(self, window):
-        out = subprocess.run(["import", "-window", str(window), "ppm:-"], env=self.env(),
+        out = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=self.env(),
                              capture_output=True, timeout=60, check=True).stdout
         return Image(out)
 
