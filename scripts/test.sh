@@ -7,4 +7,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/build"
 # The end-to-end tests start an X server and a window manager of their own for each program run.
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-    dbus-run-session -- ctest --output-on-failure --timeout 600 "$@"
+    dbus-run-session -- ctest --output-on-failure --timeout 600 -j2 "$@"

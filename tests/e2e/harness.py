@@ -34,6 +34,7 @@ CANCEL_BUTTON = (258, 376, 361, 63)
 MEMO = (18, 60, 601, 157)
 CHECK_BOX_INDICATOR = (20, 224, 17, 17)
 BANNER_AT = (70, 20)
+HEADING = (240, 6, 170, 40)  # the blue "Informace:"
 
 # Generous: a loaded shared machine can take seconds to start a Qt program.
 WINDOW_TIMEOUT = 30.0
@@ -51,21 +52,55 @@ def _die_with_parent():
 
 
 def _end_group(process, grace=3.0):
-    """Ends a process started in a session of its own, with everything in its group."""
-    if process is None:
-        return
-    if process.poll() is None:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(process.pid, signal.SIGTERM)
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            pass
-    # The group may outlive its leader (a bus daemon, say).
-    with contextlib.suppress(ProcessLookupError, PermissionError):
+    """Ends a process started in a session of its own, with everything left in its group."""
+    if process is None or process.returncode is not None:
+        return  # reaped before: its id may belong to someone else by now
+    # Until it is reaped, the leader's id, and so its group's, stays ours.
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGTERM)
+    deadline = time.monotonic() + grace
+    while time.monotonic() < deadline:
+        if os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT | os.WNOHANG) is not None:
+            break
+        time.sleep(0.05)
+    # Whatever ignored the request, a bus daemon left behind, say.
+    with contextlib.suppress(ProcessLookupError):
         os.killpg(process.pid, signal.SIGKILL)
-    with contextlib.suppress(subprocess.TimeoutExpired):
-        process.wait(grace)
+    process.wait()
+
+
+def _become_subreaper():
+    # Processes that outlive their parent in a group we started (dbus-run-session leaves its bus
+    # daemon behind) come to us, to be reaped, instead of to an init that may never reap them.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
+
+
+def _reap_orphans(group, timeout=3.0):
+    """Ends and reaps the children of ours left over from process group `group`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            try:
+                fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            state, parent, pgrp = fields[0], int(fields[1]), int(fields[2])
+            if parent == os.getpid() and pgrp == group:
+                left.append((int(entry.name), state))
+        if not left:
+            return
+        for pid, state in left:
+            # Still our unreaped child, so the id cannot belong to anyone else.
+            if state != "Z" and time.monotonic() > deadline:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL)
+            with contextlib.suppress(ChildProcessError):
+                os.waitpid(pid, os.WNOHANG)
+        time.sleep(0.05)
 
 
 def poll_until(condition, timeout, interval=0.05, message="condition"):
@@ -122,6 +157,7 @@ class XSession:
     # --- life cycle ---
 
     def start(self):
+        _become_subreaper()
         self._dir = tempfile.mkdtemp(prefix="kavorin-e2e-x-")
         os.chmod(self._dir, 0o700)
         try:
@@ -131,7 +167,13 @@ class XSession:
             self._start_wm()
             # Every character the tests type gets a key of its own before any program starts, so
             # that typing never changes the key map under a running program.
-            self.ensure_keysyms("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýžЖж€")
+            self.ensure_keysyms("ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽáčďéěíňóřšťúůýžЖж€ß·→")
+            # Metacity claims the screen, and takes a new key map, seconds before it frames
+            # windows again; the X requests of a program started meanwhile wait for it, which
+            # would shift every timing under test.
+            with xlib.Display(self.display) as display:
+                if not display.frames_a_new_window(WINDOW_TIMEOUT):
+                    raise RuntimeError("metacity does not frame windows: " + self._log("metacity.log"))
         except BaseException:
             self.stop()
             raise
@@ -190,10 +232,16 @@ class XSession:
         return ""
 
     def stop(self):
-        _end_group(self._wm)
-        self._wm = None
+        # The X server first: metacity then ends by itself and dbus-run-session ends its bus and
+        # reaps both, which leaves no orphan behind.
         _end_group(self._xvfb)
         self._xvfb = None
+        if self._wm is not None:
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self._wm.wait(5)
+            _end_group(self._wm)
+            _reap_orphans(self._wm.pid)
+            self._wm = None
         if self._dir:
             shutil.rmtree(self._dir, ignore_errors=True)
             self._dir = None
@@ -204,6 +252,8 @@ class XSession:
         env.pop("WAYLAND_DISPLAY", None)
         env["DISPLAY"] = self.display
         env["XDG_RUNTIME_DIR"] = self._dir
+        # Without a session bus, D-Bus would start one per display through X, never to end it.
+        env.setdefault("DBUS_SESSION_BUS_ADDRESS", "disabled:")
         return env
 
     def run(self, args, input=None, check=True):
@@ -332,31 +382,56 @@ class XSession:
                        timeout=60, check=True)
 
     def message_box_text(self, window):
-        """Selects the text of a message box with the mouse and reads it through the clipboard.
+        """Selects a message box's text with the mouse and copies it out, as a person could.
 
-        The text is the dark writing above the row of buttons; a person would do the same.
+        Its label lets the mouse select text but offers no "select all", and the first or last
+        character may be too narrow to start a drag on. So two drags from one point inside the
+        first line, one to the box's bottom right corner and one to its top left corner, each
+        select the text from there to one end; together they are the whole text.
         """
+        found = poll_until(lambda: self._text_area(window), WINDOW_TIMEOUT, 0.1, "the message box's text")
+        point, elsewhere, width, height = found
+        self.drag(window, point, (0, 0))
+        self.key("ctrl+c")
+        head = self.clipboard_text()
+        # A press inside the selection would drag it away; a click outside it drops it. Far from
+        # the point, so that the next press is no double click.
+        self.click(window, elsewhere)
+        self.drag(window, point, (width - 1, height - 1))
+        self.key("ctrl+c")
+        tail = self.clipboard_text()
+        return head + tail
+
+    def _text_area(self, window):
+        """A point in the middle of the box's first line of text, or None before it is drawn."""
         image = self.image(window)
         rows = [y for y in range(image.height) if any(is_dark(image.pixel(x, y)) for x in range(image.width))]
-        # Groups of dark rows: the text's lines, then the button row at the bottom.
-        groups = []
+        # Bands of dark rows: the text, then the button row at the bottom.
+        bands = []
         for y in rows:
-            if groups and y - groups[-1][-1] <= 12:
-                groups[-1].append(y)
+            if bands and y - bands[-1][-1] <= 12:
+                bands[-1].append(y)
             else:
-                groups.append([y])
-        if len(groups) < 2:
-            raise AssertionError(f"no text found in the message box ({len(groups)} dark areas)")
-        text_rows = [y for group in groups[:-1] for y in group]
-        top, bottom = min(text_rows), max(text_rows)
-        dark_x = [x for x in range(image.width)
-                  if any(is_dark(image.pixel(x, y)) for y in range(top, bottom + 1))]
-        left, right = min(dark_x), max(dark_x)
-        # From just before the first character to past the last one.
-        self.drag(window, (max(left - 2, 0), top + 3), (min(right + 8, image.width - 1), bottom))
-        self.key("ctrl+c")
+                bands.append([y])
+        if len(bands) < 2:
+            return None
+        top = bands[0][0]
+        # A glyph of the first line, near its middle.
+        line = range(top, top + 6)
+        dark_x = [x for x in range(image.width) if any(is_dark(image.pixel(x, y)) for y in line)]
+        middle = dark_x[len(dark_x) // 2]
+        return (middle, top + 4), (dark_x[-1] - 1, top + 4), image.width, image.height
+
+    def clipboard_text(self):
+        """The clipboard's text; waits while nobody owns the clipboard yet.
+
+        The copy keys reach the program before this request does, so the text is the fresh one."""
         with xlib.Display(self.display) as display:
-            return poll_until(display.clipboard_text, 5.0, 0.1, "the clipboard")
+            def owned():
+                text = display.clipboard_text()
+                return text is not None and (text,)
+
+            return poll_until(owned, 5.0, 0.1, "the clipboard")[0]
 
     # --- the window manager ---
 
@@ -372,24 +447,20 @@ class XSession:
 class Program:
     """One run of the program in a directory."""
 
-    def __init__(self, session, directory, user=None):
+    def __init__(self, session, directory):
         self.session = session
         self.directory = directory
-        self.user = user
         self.process = None
         self.started = None
         self.ended = None
         self._stderr = tempfile.TemporaryFile()
 
     def start(self):
-        kwargs = {}
-        if self.user is not None:
-            kwargs.update(user=self.user, group=self.user, extra_groups=[])
         self.started = time.monotonic()
         self.process = subprocess.Popen([BINARY], cwd=self.directory, env=self.session.env(),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self._stderr, start_new_session=True,
-                                        preexec_fn=_die_with_parent, **kwargs)
+                                        preexec_fn=_die_with_parent)
         return self
 
     def poll(self):
@@ -436,8 +507,24 @@ class E2ETestCase(unittest.TestCase):
         cls.x.start()
 
     def setUp(self):
+        self._programs = []
+        self.new_dir()
+
+    @contextlib.contextmanager
+    def case(self, **params):
+        """One case of a table: a subtest in a fresh directory, its programs ended after it."""
+        with self.subTest(**params):
+            self.new_dir()
+            first = len(self._programs)
+            try:
+                yield
+            finally:
+                for program in self._programs[first:]:
+                    program.stop()
+
+    def new_dir(self):
+        """A fresh scratch directory as the current one; for each case of a table."""
         self.dir = tempfile.mkdtemp(prefix="kavorin-e2e-")
-        os.chmod(self.dir, 0o755)
         self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
 
     # --- files ---
@@ -462,14 +549,18 @@ class E2ETestCase(unittest.TestCase):
 
     # --- the program ---
 
-    def launch(self, user=None):
-        program = Program(self.x, self.dir, user)
+    def launch(self):
+        program = Program(self.x, self.dir)
         self.addCleanup(program.stop)
+        self._programs.append(program)
         return program.start()
 
     def main_window(self, program):
+        """The main window once it is placed and drawn."""
         window = self.x.wait_window(MAIN_TITLE, program=program)
         self.x.wait_settled(window)
+        poll_until(lambda: self.x.image(window).count(HEADING, lambda rgb: rgb == (0, 0, 255)) > 50,
+                   WINDOW_TIMEOUT, 0.1, "the window to be drawn")
         return window
 
     def start(self, **files):
@@ -490,6 +581,12 @@ class E2ETestCase(unittest.TestCase):
 
     def banner_shown(self, window):
         return self.x.image(window).pixel(*BANNER_AT) == (0, 0, 0)
+
+    def memo_text(self, window):
+        """The memo's whole text as a person copies it out: click in, select all, copy."""
+        self.x.click(window, centre(MEMO))
+        self.x.key("ctrl+a", "ctrl+c")
+        return self.x.clipboard_text()
 
     def enter_edit_mode(self, window):
         self.x.click(window, centre(EDIT_BUTTON))

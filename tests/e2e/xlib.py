@@ -39,6 +39,7 @@ def _x11():
                                            POINTER(c_ulong), POINTER(c_int), POINTER(c_ulong),
                                            POINTER(c_ulong), POINTER(c_void_p)]
         lib.XFree.argtypes = [c_void_p]
+        lib.XMapWindow.argtypes = [c_void_p, c_ulong]
         _lib = lib
     return _lib
 
@@ -98,6 +99,32 @@ class Display:
         event = self._client_message(window, self.atom("WM_PROTOCOLS"), [self.atom("WM_DELETE_WINDOW"), 0])
         self._x.XSendEvent(self._d, window, 0, 0, byref(event))
         self._x.XSync(self._d, 0)
+
+    def _property_items(self, window, name):
+        x = self._x
+        kind, fmt, count, after, data = c_ulong(), c_int(), c_ulong(), c_ulong(), c_void_p()
+        x.XGetWindowProperty(self._d, window, self.atom(name), 0, 64, 0, 0, byref(kind), byref(fmt),
+                             byref(count), byref(after), byref(data))
+        if data:
+            x.XFree(data)
+        return count.value
+
+    def frames_a_new_window(self, timeout):
+        """Whether the window manager frames a window mapped now within timeout seconds."""
+        x = self._x
+        window = x.XCreateSimpleWindow(self._d, x.XDefaultRootWindow(self._d), 0, 0, 50, 50, 0, 0, 0)
+        try:
+            x.XMapWindow(self._d, window)
+            x.XSync(self._d, 0)
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                if self._property_items(window, "_NET_FRAME_EXTENTS") == 4:
+                    return True
+                time.sleep(0.05)
+            return False
+        finally:
+            x.XDestroyWindow(self._d, window)
+            x.XSync(self._d, 0)
 
     def clipboard_text(self, timeout=5.0):
         """The CLIPBOARD's text as UTF-8, or None when nobody owns it."""

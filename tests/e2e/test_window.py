@@ -1,0 +1,87 @@
+"""The main window as the window manager sees it, and a start without any display."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from harness import BINARY, MAIN_TITLE, NOTE, SETTING, E2ETestCase
+
+SIZE = (632, 450)
+
+
+class MainWindowTest(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.program, self.window = self.start()
+
+    def outer_rect(self):
+        geometry = self.x.geometry(self.window)
+        left, right, top, bottom = self.x.frame_extents(self.window)
+        return (geometry["x"] - left, geometry["y"] - top,
+                geometry["width"] + left + right, geometry["height"] + top + bottom)
+
+    def test_caption_and_class(self):
+        self.assertEqual(self.x.windows(MAIN_TITLE), [self.window])
+        self.assertIn('"kavorinlumex", "KavorinLumex"', self.x.prop(self.window, "WM_CLASS"))
+
+    def test_client_area_has_the_fixed_size(self):
+        geometry = self.x.geometry(self.window)
+        self.assertEqual((geometry["width"], geometry["height"]), SIZE)
+
+    def test_centred_by_its_framed_size(self):
+        left, top, width, height = self.outer_rect()
+        self.assertGreater(height, SIZE[1], "metacity should have given the window a title bar")
+        self.assertAlmostEqual(left, (self.screen[0] - width) // 2, delta=1)
+        self.assertAlmostEqual(top, (self.screen[1] - height) // 2, delta=1)
+
+    def test_only_moving_is_offered_by_the_title_bar(self):
+        actions = self.x.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
+        self.assertIn("_NET_WM_ACTION_MOVE", actions)
+        for forbidden in ("_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                          "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"):
+            with self.subTest(action=forbidden):
+                self.assertNotIn(forbidden, actions)
+
+    def test_size_is_fixed_for_the_window_manager(self):
+        hints = self.x.prop(self.window, "WM_NORMAL_HINTS")
+        self.assertIn("minimum size: 632 by 450", hints)
+        self.assertIn("maximum size: 632 by 450", hints)
+
+
+class SmallScreenTest(E2ETestCase):
+    """A screen smaller than the window: it starts at the top left corner, not off screen."""
+
+    screen = (600, 400)
+
+    def test_outer_top_left_is_the_screen_corner(self):
+        program, window = self.start()
+        geometry = self.x.geometry(window)
+        left, _, top, _ = self.x.frame_extents(window)
+        self.assertEqual((geometry["x"] - left, geometry["y"] - top), (0, 0))
+        self.assertEqual((geometry["width"], geometry["height"]), SIZE)
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_reports_and_exits_with_one(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            for name, data in ((NOTE, b"Ahoj\r\n"), (SETTING, b"1\r\n")):
+                with open(os.path.join(scratch, name), "wb") as f:
+                    f.write(data)
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith("QT_")}
+            result = subprocess.run([BINARY], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=60)
+            stderr = result.stderr.decode(errors="replace")
+            self.assertEqual(result.returncode, 1, stderr)
+            lines = stderr.splitlines()
+            self.assertIn("Application Error", lines)
+            # The reason follows the heading.
+            self.assertTrue(any(line.strip() for line in lines[lines.index("Application Error") + 1:]), stderr)
+            self.assertEqual(sorted(os.listdir(scratch)), sorted([NOTE, SETTING]))
+            with open(os.path.join(scratch, SETTING), "rb") as f:
+                self.assertEqual(f.read(), b"1\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
