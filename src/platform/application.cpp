@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QToolTip>
 
@@ -102,6 +103,21 @@ void Application::showError(const QString &message)
     const auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), errorBoxText(message),
                                                    QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+}
+
+void Application::showMessage(const QString &text)
+{
+    // Qt breaks the line at a CR as well as at an LF; one break per separator is wanted.
+    static const QRegularExpression separator(QStringLiteral("\n\r|\r\n|\r"));
+    QString lines = text;
+    lines.replace(separator, QStringLiteral("\n"));
+    // On the heap, like every window: the immediate exit may delete it from inside exec().
+    const auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title(), lines, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();
 }

@@ -28,6 +28,10 @@ public:
     // showError - the error box: stop icon, one OK button, modal to the whole application.
     static void showError(const QString &message);
 
+    // showMessage - the simple message dialog: no icon, one OK button that Enter and Escape press,
+    // centred on the screen, modal. Each LF CR, CR LF, CR or LF in the text starts one new line.
+    static void showMessage(const QString &text);
+
     // guarded - runs a handler; a failure it raises is shown in the error box and the program
     // goes on with the next event. No exception ever reaches Qt's event loop.
     template <typename Handler>

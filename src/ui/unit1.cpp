@@ -14,12 +14,9 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSvgWidget>
 #include <QTimer>
-
-#include <memory>
 
 TForm1 *Form1 = nullptr;
 
@@ -235,14 +232,7 @@ void TForm1::Button1Click(QObject *)
 
 void TForm1::BitBtn3Click(QObject *)
 {
-    // On the heap: the auto-close may end the program while it is open.
-    const auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, Application::title(), aboutText(),
-                                                   QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Ok);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->exec();
+    Application::showMessage(aboutText());
 }
 
 void TForm1::Button2Click(QObject *)

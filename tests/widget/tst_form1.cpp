@@ -321,12 +321,14 @@ private Q_SLOTS:
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QCOMPARE(box.textFormat, Qt::PlainText);
-        const QStringList lines = box.text.split("\n\r");
+        // Each LF CR separator of the text starts one line of the box.
+        QCOMPARE(TForm1::aboutText().count("\n\r"), 4);
+        QCOMPARE(box.text, QString(TForm1::aboutText()).replace("\n\r", "\n"));
+        const QStringList lines = box.text.split(u'\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[0], QString("*** KAVORIN LUMEX  verze 0.6 ***"));
         QVERIFY(lines[3].startsWith("URL: ") && lines[3].contains("example."));
         QVERIFY(lines[4].startsWith("E-mail: ") && lines[4].contains("@example."));
-        QVERIFY(!box.text.contains("\r\n"));
         QVERIFY(mainWindowBlocked);
         // Nothing else changed: still edit mode with the unsaved text, files untouched.
         QVERIFY(!form->Memo1->isReadOnly());
