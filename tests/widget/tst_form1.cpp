@@ -157,6 +157,58 @@ private Q_SLOTS:
         QVERIFY(order.indexOf(form->Button1) > order.indexOf(form->BitBtn3));
     }
 
+    // Where the pixels of one colour lie in the button's picture.
+    static QRect extentOf(const QImage &image, QRgb colour)
+    {
+        QRect extent;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colour)
+                    extent |= QRect(x, y, 1, 1);
+        return extent;
+    }
+
+    void glyphButtonsDrawTheirGlyphAndCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRgb>("transparent");
+        QTest::newRow("BitBtn1") << "BitBtn1" << qRgb(128, 0, 128);
+        QTest::newRow("BitBtn2") << "BitBtn2" << qRgb(128, 128, 0);
+        QTest::newRow("BitBtn3") << "BitBtn3" << qRgb(128, 128, 0);
+    }
+
+    void glyphButtonsDrawTheirGlyphAndCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRgb, transparent);
+        auto *button = static_cast<GlyphButton *>(widgetNamed(name));
+        showActive(form.get());
+        const QImage up = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        button->setDown(true);
+        const QImage down = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        button->setDown(false);
+
+        QVERIFY2(extentOf(up, transparent).isNull(), "the glyph's transparent colour was drawn");
+        const QRect glyph = extentOf(up, qRgb(255, 0, 0)); // every glyph has red in it
+        QVERIFY(!glyph.isNull());
+        QVERIFY(glyph.width() <= GlyphButton::glyphSize && glyph.height() <= GlyphButton::glyphSize);
+        QCOMPARE(extentOf(down, qRgb(255, 0, 0)), glyph.translated(1, 1));
+        // Glyph, gap and caption form one block in the middle of the face.
+        // Glyph, gap and caption form one block in the middle of the face: every pixel that
+        // differs from its row's face colour, inside the frame and the focus rectangle.
+        QRect block;
+        for (int y = 6; y < up.height() - 6; ++y)
+            for (int x = 6; x < up.width() - 6; ++x)
+                if (up.pixel(x, y) != up.pixel(6, y))
+                    block |= QRect(x, y, 1, 1);
+        QVERIFY(block.contains(glyph));
+        QVERIFY(block.width() > GlyphButton::glyphSize + GlyphButton::spacing);
+        QVERIFY2(qAbs(block.center().x() - button->width() / 2) <= 2,
+                 qPrintable(QString("block %1..%2 on a face %3 wide").arg(block.left()).arg(block.right())
+                                .arg(button->width())));
+        QVERIFY(qAbs(block.center().y() - button->height() / 2) <= 2);
+    }
+
     void hintsShowAfterHalfASecond()
     {
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);

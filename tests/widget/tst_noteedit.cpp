@@ -112,6 +112,22 @@ private Q_SLOTS:
         QCOMPARE(form.Memo1->text(), QString("a\nb\nŽluťoučký kůň\n??€")); // not read back
     }
 
+    // Through the memo, not only the file layer: no byte may be turned into another on display.
+    void everyByteSurvivesTheMemo()
+    {
+        QByteArray bytes;
+        for (int byte = 1; byte <= 0xff; ++byte) {
+            if (byte != '\r' && byte != '\n')
+                bytes.append(char(byte));
+        }
+        bytes += "\r\nsecond line\r\n\xa0\xad";
+        writeStartFiles({bytes, QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Button1->click();
+        QCOMPARE(readBytes("kavor_l.dat"), bytes);
+    }
+
     void pastedTextIsPlainAndStorable()
     {
         writeStartFiles({QByteArray(""), QByteArray("0\r\n")});
