@@ -88,7 +88,10 @@ void save(const QString &path, QByteArrayView bytes)
     // success, leaving an empty note behind.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(name);
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    // QSaveFile ignores a failed sync and renames all the same; the text may then never reach
+    // the disk, so the sync is ours. EINVAL: this file cannot be synced, which is no failure.
+    if (file.write(bytes.data(), bytes.size()) != bytes.size()
+        || (fdatasync(file.handle()) != 0 && errno != EINVAL)) {
         file.cancelWriting();
         throw EWriteError();
     }
