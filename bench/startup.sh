@@ -7,13 +7,13 @@ runs="${1:-10}"
 program="$root/build/src/kavorinlumex"
 
 scratch="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x1024x24 3>"$scratch/display" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 cp "$root/samples/kavor_l.dat" "$root/samples/Kavor_l.vyp" "$scratch/"
 cd "$scratch"
-
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 2>/dev/null)
-read -r display <&3
-export DISPLAY=":$display"
+until [ -s display ]; do sleep 0.05; done
+export DISPLAY=":$(cat display)"
 
 # Milliseconds from exec until a window with this name is mapped, then the peak RSS in KiB.
 measure() {
