@@ -97,29 +97,33 @@ QString Application::errorBoxText(const QString &message)
     return message;
 }
 
-void Application::showError(const QString &message)
+namespace {
+
+// The one message box of the program: plain text, one OK button that Enter and Escape press,
+// modal to the whole application. On the heap, like every window: the immediate exit may delete
+// it from inside exec().
+void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
-    // On the heap, like every window: the immediate exit may delete it from inside exec().
-    const auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, title(), errorBoxText(message),
-                                                   QMessageBox::Ok);
+    const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok);
     box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();
+}
+
+} // namespace
+
+void Application::showError(const QString &message)
+{
+    execMessageBox(QMessageBox::Critical, errorBoxText(message));
 }
 
 void Application::showMessage(const QString &text)
 {
     // Qt breaks the line at a CR as well as at an LF; one break per separator is wanted.
     static const QRegularExpression separator(QStringLiteral("\n\r|\r\n|\r"));
-    QString lines = text;
-    lines.replace(separator, QStringLiteral("\n"));
-    // On the heap, like every window: the immediate exit may delete it from inside exec().
-    const auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title(), lines, QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setEscapeButton(QMessageBox::Ok);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->exec();
+    execMessageBox(QMessageBox::NoIcon, QString(text).replace(separator, QStringLiteral("\n")));
 }
 
 void Application::report(std::exception_ptr failure, const std::exception &what)

@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 
@@ -28,6 +29,28 @@ QPushButton *activeButton(const QWidget *window)
 }
 
 namespace {
+
+// Enter reaches the window from wherever it was not taken: the window, a check box, a button.
+class EnterPressesActiveButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (QPushButton *button = controls::activeButton(static_cast<QWidget *>(watched))) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 void moveToCentre(QWidget *window)
 {
@@ -59,6 +82,11 @@ protected:
 };
 
 } // namespace
+
+void pressActiveButtonOnEnter(QWidget *window)
+{
+    window->installEventFilter(new EnterPressesActiveButton(window));
+}
 
 void placeCentred(QWidget *window)
 {

@@ -14,6 +14,10 @@ void setVisible(QWidget *control, bool visible);
 // button, otherwise the window's default button (nullptr when it has none).
 QPushButton *activeButton(const QWidget *window);
 
+// pressActiveButtonOnEnter - Enter presses the window's active button wherever the key lands,
+// unless a control keeps Enter for itself (a memo does). Qt does this only in dialogs.
+void pressActiveButtonOnEnter(QWidget *window);
+
 // placeCentred - puts a top-level window in the middle of the primary screen by its outer size
 // (frame included), never further left or up than the screen's edge.
 void placeCentred(QWidget *window);

@@ -12,7 +12,6 @@
 #include "storage/settingfile.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSvgWidget>
@@ -61,28 +60,6 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
     return label;
 }
 
-// Enter presses the active button wherever the key lands, except in the memo, which keeps it.
-class EnterPressesActiveButton : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (QPushButton *button = controls::activeButton(static_cast<QWidget *>(watched))) {
-                    button->click();
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
 
 TForm1::TForm1()
@@ -94,7 +71,7 @@ TForm1::TForm1()
     setFixedSize(632, 450);
     setFont(layoutFont(11, false));
     setTextColour(this, QPalette::Window, palette().color(QPalette::Button));
-    installEventFilter(new EnterPressesActiveButton(this));
+    controls::pressActiveButtonOnEnter(this);
 
     createComponents();
     bindHandlers();
