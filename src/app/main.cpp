@@ -4,7 +4,7 @@
 
 int main(int argc, char *argv[])
 {
-    Application::reportStartupFailures();
+    Application::prepareProcess();
     Application application(argc, argv);
     new TForm1; // lives until the immediate exit; Form1 refers to it
     controls::placeCentred(Form1);

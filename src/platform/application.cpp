@@ -48,9 +48,13 @@ void startupFailureHandler(QtMsgType type, const QMessageLogContext &, const QSt
 }
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t eventLoopRunning = 0;
 
 void onTerminationSignal(int)
 {
+    // Before the event loop there is nothing to tidy and no loop to wait for: end at once.
+    if (!eventLoopRunning)
+        _exit(0);
     // Only async-signal-safe work here; the exit itself runs between events.
     const char byte = 0;
     [[maybe_unused]] const auto ignored = write(signalPipe[1], &byte, 1);
@@ -58,9 +62,11 @@ void onTerminationSignal(int)
 
 } // namespace
 
-void Application::reportStartupFailures()
+void Application::prepareProcess()
 {
     qInstallMessageHandler(startupFailureHandler);
+    std::signal(SIGXFSZ, SIG_IGN);
+    catchTerminationSignals();
 }
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
@@ -68,15 +74,19 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("KavorinLumex"));
     setDesktopFileName(QStringLiteral("kavorinlumex"));
     setStyle(new HintTimingStyle);
-    exitOnTerminationSignals();
-}
-
-void Application::exitOnTerminationSignals()
-{
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        qFatal("cannot create the signal pipe");
+    catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
+}
+
+void Application::catchTerminationSignals()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "Application Error\ncannot create the signal pipe\n");
+        _exit(1);
+    }
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -154,6 +164,7 @@ void Application::immediateExit()
 
 void Application::run()
 {
+    eventLoopRunning = 1;
     exec();
     immediateExit();
 }

@@ -13,9 +13,11 @@
 class Application : public QApplication
 {
 public:
-    // Must be called before the constructor: Qt aborts when no display can be opened, and this
-    // turns that into "Application Error", the reason and exit code 1.
-    static void reportStartupFailures();
+    // prepareProcess - the first call of main(). Qt aborts when no display can be opened: this
+    // turns that into "Application Error", the reason and exit code 1. The termination signals
+    // end the process from here on, also before the window is up, and a file size limit makes a
+    // write fail instead of killing the process.
+    static void prepareProcess();
 
     Application(int &argc, char **argv);
 
@@ -88,5 +90,5 @@ public:
 private:
     static void report(std::exception_ptr failure, const std::exception &what);
     static inline std::exception_ptr *s_nestedFailure = nullptr;
-    void exitOnTerminationSignals();
+    static void catchTerminationSignals();
 };
