@@ -8,6 +8,51 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+// The length of the line break that starts at i: 2 for CR LF, 1 for any other break, 0 for none.
+qsizetype lineBreakAt(QStringView text, qsizetype i)
+{
+    if (!isLineBreak(text[i]))
+        return 0;
+    return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+}
+
+// The size of a text in file form, where every kind of line break is CR LF.
+qsizetype fileSize(QStringView text)
+{
+    qsizetype size = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const qsizetype length = lineBreakAt(text, i)) {
+            size += 2 - length;
+            i += length - 1;
+        }
+    }
+    return size;
+}
+
+// The longest start of the text whose file form fits in room bytes, never half a line break.
+QString cutToFit(const QString &text, qsizetype room)
+{
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype breakLength = lineBreakAt(text, i);
+        const qsizetype cost = breakLength ? 2 : 1;
+        if (used + cost > room)
+            return text.first(i);
+        used += cost;
+        i += breakLength ? breakLength : 1;
+    }
+    return text;
+}
+
+} // namespace
+
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -18,23 +63,55 @@ Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
     QTextOption option = document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);
     document()->setDefaultTextOption(option);
-    setWordWrapMode(QTextOption::WordWrap);
+    // An edit control never hides part of a word: one that is wider than a line is broken.
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 QString Memo::text() const
 {
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    raw.replace(QChar::LineSeparator, u'\n');
-    return raw;
+    const QString raw = document()->toRawText();
+    const qsizetype breaks = document()->blockCount() - 1;
+    if (breaks == 0)
+        return raw;
+    QString text(raw.size() + breaks, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else {
+            *out++ = c;
+        }
+    }
+    return text;
+}
+
+qsizetype Memo::size() const
+{
+    // Each block separator counts once among the characters and once more as the LF of its CR LF;
+    // the document's last, implicit separator is no character of the text.
+    return document()->characterCount() - 1 + document()->blockCount() - 1;
+}
+
+QString Memo::storable(QString incoming)
+{
+    if (const qsizetype nul = incoming.indexOf(QChar(u'\0')); nul >= 0)
+        incoming.truncate(nul);
+    return cp1250::restrictToRepertoire(incoming);
+}
+
+qsizetype Memo::room() const
+{
+    return capacity - size() + fileSize(textCursor().selectedText());
 }
 
 void Memo::setText(const QString &text)
 {
-    if (text.size() + text.count(u'\n') > capacity)
+    const QString admitted = storable(text);
+    if (fileSize(admitted) > capacity)
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     setUpdatesEnabled(false);
-    setPlainText(text);
+    setPlainText(admitted);
     setUpdatesEnabled(true);
 }
 
@@ -54,6 +131,10 @@ void Memo::keyPressEvent(QKeyEvent *event)
             event->accept(); // kept, so that no button is pressed from the memo
             return;
         }
+        if (room() < 2) {
+            event->accept(); // a line break that does not fit is not taken
+            return;
+        }
         if (event->modifiers() & Qt::ShiftModifier) {
             // Qt would insert a soft line break; a memo knows only one kind of line break.
             QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
@@ -61,7 +142,8 @@ void Memo::keyPressEvent(QKeyEvent *event)
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }
-        break;
+        QPlainTextEdit::keyPressEvent(event);
+        return;
     case Qt::Key_Escape:
         event->accept();
         return;
@@ -69,27 +151,42 @@ void Memo::keyPressEvent(QKeyEvent *event)
         break;
     }
 
-    const QString storable = cp1250::restrictToRepertoire(event->text());
-    if (!isReadOnly() && storable != event->text()) {
-        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), storable,
-                           event->isAutoRepeat(), ushort(event->count()));
-        QPlainTextEdit::keyPressEvent(&replaced);
+    // Text that the edit may insert passes the gate; shortcuts and navigation keys carry control
+    // codes or nothing, and go on as they are.
+    const QString typed = event->text();
+    const bool inserts = !isReadOnly() && !typed.isEmpty() && typed.front().category() != QChar::Other_Control;
+    if (!inserts) {
+        QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    const QString admitted = storable(typed);
+    if (admitted.isEmpty() || fileSize(admitted) > room()) {
+        event->accept(); // typing that does not fit whole is not taken
+        return;
+    }
+    if (admitted == typed) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), admitted, event->isAutoRepeat(),
+                       ushort(event->count()));
+    QPlainTextEdit::keyPressEvent(&replaced);
 }
 
 void Memo::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString storable = cp1250::restrictToRepertoire(event->commitString());
-    if (storable != event->commitString())
-        event->setCommitString(storable, event->replacementStart(), event->replacementLength());
+    const QString admitted = cutToFit(storable(event->commitString()), room());
+    if (admitted != event->commitString())
+        event->setCommitString(admitted, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(event);
 }
 
 // Plain text only: nothing pasted or dropped is ever taken as markup.
 void Memo::insertFromMimeData(const QMimeData *source)
 {
-    if (source->hasText())
-        insertPlainText(cp1250::restrictToRepertoire(source->text()));
+    if (!source->hasText())
+        return;
+    const QString admitted = cutToFit(storable(source->text()), room());
+    if (!admitted.isEmpty())
+        insertPlainText(admitted); // what does not fit at all changes nothing, not even the selection
 }

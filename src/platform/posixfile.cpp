@@ -31,6 +31,31 @@ PosixFile PosixFile::open(const QString &path, int flags, mode_t mode)
     return PosixFile(fd);
 }
 
+PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &status, mode_t mode)
+{
+    // Opening a device can act (a tape rewinds, a watchdog arms), so only look before the open.
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            errno = EACCES;
+            return {};
+        }
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return {};
+    }
+    // Non-blocking, for what may have taken the name since the look: a FIFO, or a file leased
+    // by another program. Neither matters to reads and writes of a regular file.
+    PosixFile file = open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    if (!file.isValid())
+        return file;
+    if (fstat(file.fd(), &status) != 0)
+        return {};
+    if (!S_ISREG(status.st_mode)) {
+        errno = EACCES;
+        return {};
+    }
+    return file;
+}
+
 bool PosixFile::lock(bool exclusive)
 {
     int result;

@@ -22,6 +22,11 @@ public:
     // open - open(2) with O_CLOEXEC; on failure the result is not valid and errno tells why.
     static PosixFile open(const QString &path, int flags, mode_t mode = 0666);
 
+    // openRegular - opens a regular file, links followed, without ever blocking. Anything else
+    // in its place (a FIFO, a device, a socket, a directory) is refused with EACCES before it is
+    // opened, so it can neither hang the program nor feel an open; status receives fstat(2)'s.
+    static PosixFile openRegular(const QString &path, int flags, struct stat &status, mode_t mode = 0666);
+
     bool isValid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 

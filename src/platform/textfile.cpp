@@ -79,14 +79,10 @@ void TextFile::reset()
 {
     if (isOpen())
         close();
-    PosixFile file = PosixFile::open(m_name, O_RDONLY);
+    struct stat status;
+    PosixFile file = PosixFile::openRegular(m_name, O_RDONLY, status);
     if (!file.isValid())
         return fail(ioerror::fromErrno(errno));
-    struct stat status;
-    if (fstat(file.fd(), &status) != 0)
-        return fail(ioerror::fromErrno(errno));
-    if (S_ISDIR(status.st_mode))
-        return fail(ioerror::fromErrno(EISDIR));
     if (!file.lock(false))
         return fail(ioerror::fromErrno(errno));
     m_file = std::move(file);
@@ -100,11 +96,9 @@ void TextFile::rewrite()
     if (isOpen())
         close();
     // No O_TRUNC: the file may only be cut once its lock is ours.
-    PosixFile file = PosixFile::open(m_name, O_WRONLY | O_CREAT);
-    if (!file.isValid())
-        return fail(ioerror::fromErrno(errno));
     struct stat status;
-    if (fstat(file.fd(), &status) != 0)
+    PosixFile file = PosixFile::openRegular(m_name, O_WRONLY | O_CREAT, status);
+    if (!file.isValid())
         return fail(ioerror::fromErrno(errno));
     if (isReadOnly(status))
         return fail(ioerror::accessDenied);

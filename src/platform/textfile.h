@@ -16,10 +16,12 @@ public:
     // assign - binds the file to a name, releasing a file still open without writing it.
     void assign(const QString &name);
 
-    // reset - opens the bound file for reading under a shared lock.
+    // reset - opens the bound file for reading under a shared lock. Only a regular file opens;
+    // anything else in its place is access denied.
     void reset();
 
-    // rewrite - creates the bound file, or cuts it to zero once an exclusive lock is held.
+    // rewrite - creates the bound file, or cuts it to zero once an exclusive lock is held. Only a
+    // regular file opens; anything else in its place is access denied.
     void rewrite();
 
     // readInteger - skips blanks and control codes, then reads one word as a decimal or

@@ -6,50 +6,56 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace notefile {
 
-QByteArray normalizeLineBreaks(QByteArrayView bytes)
+QByteArray normalizeLineBreaks(QByteArray bytes)
 {
-    qsizetype loneBreaks = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        else if (bytes[i] == '\r' || bytes[i] == '\n')
-            ++loneBreaks;
-    }
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // Both counts are plain sums over the bytes, which the compiler vectorises: a note that is
+    // CR LF already costs one fast read and no copy.
+    qsizetype breakBytes = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        breakBytes += (data[i] == '\r') + (data[i] == '\n');
+    if (breakBytes == 0)
+        return bytes;
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < size; ++i)
+        pairs += (data[i] == '\r') & (data[i + 1] == '\n');
+    const qsizetype loneBreaks = breakBytes - 2 * pairs;
     if (loneBreaks == 0)
-        return bytes.toByteArray();
+        return bytes;
 
-    QByteArray result;
-    result.reserve(bytes.size() + loneBreaks);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
+    QByteArray result(size + loneBreaks, Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
         if (c == '\r' || c == '\n') {
-            result.append("\r\n");
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            *out++ = '\r';
+            *out++ = '\n';
+            if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
                 ++i;
         } else {
-            result.append(c);
+            *out++ = c;
         }
     }
     return result;
 }
 
-QByteArray load(const QString &path, qsizetype maxBytes)
+QByteArray load(const QString &path, qsizetype readLimit)
 {
     const QString name = QFileInfo(path).fileName();
-    PosixFile file = PosixFile::open(path, O_RDONLY);
     struct stat status;
-    if (!file.isValid() || fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode) || !file.lock(true))
+    PosixFile file = PosixFile::openRegular(path, O_RDONLY, status);
+    if (!file.isValid() || !file.lock(true))
         throw EFOpenError(name);
-    if (status.st_size > maxBytes)
-        throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
 
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    QByteArray bytes(std::min<qsizetype>(status.st_size, readLimit + 1), Qt::Uninitialized);
     qsizetype got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(file.fd(), bytes.data() + got, size_t(bytes.size() - got));
@@ -60,24 +66,32 @@ QByteArray load(const QString &path, qsizetype maxBytes)
         got += n;
     }
     file.close();
-
-    QByteArray text = normalizeLineBreaks(bytes);
-    const qsizetype nul = text.indexOf('\0');
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
+    return normalizeLineBreaks(std::move(bytes));
 }
+
+namespace {
+
+// Root saving another user's note must not take it from them. An ordinary user cannot give a
+// file away; there the group is kept where the user belongs to it, and otherwise the new note
+// is the user's own, as any file they create.
+void keepOwnership(int fd, const struct stat &previous)
+{
+    if (fchown(fd, previous.st_uid, previous.st_gid) != 0) {
+        [[maybe_unused]] const int groupOnly = fchown(fd, uid_t(-1), previous.st_gid);
+    }
+}
+
+} // namespace
 
 void save(const QString &path, QByteArrayView bytes)
 {
     const QString name = QFileInfo(path).fileName();
 
     // The lock and the read-only rule guard the note that is there now; a missing note has none.
-    PosixFile current = PosixFile::open(path, O_RDONLY);
+    struct stat status;
+    PosixFile current = PosixFile::openRegular(path, O_RDONLY, status);
     if (current.isValid()) {
-        struct stat status;
-        if (fstat(current.fd(), &status) != 0 || !S_ISREG(status.st_mode) || isReadOnly(status)
-            || !current.lock(true))
+        if (isReadOnly(status) || !current.lock(true))
             throw EFCreateError(name);
     } else if (errno != ENOENT) {
         throw EFCreateError(name);
@@ -88,6 +102,8 @@ void save(const QString &path, QByteArrayView bytes)
     // success, leaving an empty note behind.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EFCreateError(name);
+    if (current.isValid())
+        keepOwnership(file.handle(), status);
     // QSaveFile ignores a failed sync and renames all the same; the text may then never reach
     // the disk, so the sync is ours. EINVAL: this file cannot be synced, which is no failure.
     if (file.write(bytes.data(), bytes.size()) != bytes.size()

@@ -5,7 +5,13 @@
 
 namespace settingfile {
 
-int readFlag(TextFile &file)
+namespace {
+
+TextFile file;
+
+} // namespace
+
+int readFlag()
 {
     file.assign(fileName);
     file.reset();
@@ -24,6 +30,17 @@ int readFlag(TextFile &file)
         ioerror::pending() = 0;
         throw;
     }
+}
+
+void writeFlag(bool ticked)
+{
+    file.assign(fileName);
+    file.rewrite();
+    ioerror::check();
+    file.write(ticked ? "1\r\n" : "0\r\n");
+    ioerror::check();
+    file.close();
+    ioerror::check();
 }
 
 } // namespace settingfile

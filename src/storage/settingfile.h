@@ -2,15 +2,19 @@
 
 #include <QString>
 
-class TextFile;
-
-// The setting file: one line holding the auto-close flag.
+// The setting file: one line holding the auto-close flag, read at start and rewritten from the
+// check box. Every access goes through one text file of this module, opened and closed within
+// each call, and stops at the first check that finds an I/O error.
 namespace settingfile {
 
 inline const QString fileName = QStringLiteral("Kavor_l.vyp");
 
 // readFlag - opens the file, reads the flag and the rest of its line, and closes it, checking
 // after each step. Throws EInOutError; the file is never left open.
-int readFlag(TextFile &file);
+int readFlag();
+
+// writeFlag - creates the file or cuts it to zero, writes "1" or "0" with CR LF, and closes it,
+// checking after each step. Throws EInOutError; a failed close can leave the file empty.
+void writeFlag(bool ticked);
 
 } // namespace settingfile

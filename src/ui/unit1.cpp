@@ -5,9 +5,7 @@
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/glyphbutton.h"
-#include "platform/ioerror.h"
 #include "platform/memo.h"
-#include "platform/textfile.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 
@@ -21,10 +19,8 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-// The setting file's state between handlers: the flag read at start and the one text file
-// through which every read and rewrite goes.
+// The flag the setting file held at start.
 int autoCloseFlag = 0;
-TextFile settingFile;
 
 // Both faces of the layout, Arial and MS Sans Serif, map to this metric-compatible sans.
 QFont layoutFont(int pixelSize, bool bold)
@@ -106,7 +102,7 @@ void TForm1::createComponents()
     memoPalette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(255, 0, 0));
     Memo1->setPalette(memoPalette);
     Memo1->setReadOnly(true);
-    Memo1->setText(QStringLiteral("Memo1\n"));
+    Memo1->setText(QStringLiteral("Memo1\r\n"));
 
     const auto glyphButton = [this](const QString &caption, const char *glyph, QRect geometry, int pixelSize,
                                     bool bold, const QString &hint) {
@@ -187,7 +183,7 @@ void TForm1::FormCreate(QObject *)
     loadNote();
 
     // Only a note that loaded leads here.
-    autoCloseFlag = settingfile::readFlag(settingFile);
+    autoCloseFlag = settingfile::readFlag();
     if (autoCloseFlag == 1) {
         Application::passFailuresThrough([this] { CheckBox1->setChecked(true); });
         Timer1->start();
@@ -220,13 +216,13 @@ void TForm1::Button2Click(QObject *)
 
 void TForm1::Timer1Timer(QObject *)
 {
-    rewriteSettingFile();
+    settingfile::writeFlag(CheckBox1->isChecked());
     Application::immediateExit();
 }
 
 void TForm1::CheckBox1Click(QObject *)
 {
-    rewriteSettingFile();
+    settingfile::writeFlag(CheckBox1->isChecked());
 }
 
 // The mode is these four properties and nothing else.
@@ -240,8 +236,7 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    const QString text = cp1250::decode(notefile::load(notefile::fileName, Memo::capacity))
-                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString text = cp1250::decode(notefile::load(notefile::fileName, Memo::capacity));
     // An unchanged note keeps the caret, the selection and the scrolling.
     if (text != Memo1->text())
         Memo1->setText(text);
@@ -249,23 +244,5 @@ void TForm1::loadNote()
 
 void TForm1::saveNote()
 {
-    const QString text = Memo1->text().replace(u'\n', QStringLiteral("\r\n"));
-    notefile::save(notefile::fileName, cp1250::encode(text));
-}
-
-void TForm1::rewriteSettingFile()
-{
-    settingFile.assign(settingfile::fileName);
-    settingFile.rewrite();
-    ioerror::check();
-    if (CheckBox1->isChecked()) {
-        settingFile.write("1\r\n");
-        ioerror::check();
-    }
-    if (!CheckBox1->isChecked()) {
-        settingFile.write("0\r\n");
-        ioerror::check();
-    }
-    settingFile.close();
-    ioerror::check();
+    notefile::save(notefile::fileName, cp1250::encode(Memo1->text()));
 }

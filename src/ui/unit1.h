@@ -48,7 +48,6 @@ private:
     void showEditMode(bool edit);
     void loadNote();
     void saveNote();
-    void rewriteSettingFile();
 };
 
 // The one window, set as soon as its construction begins so that FormCreate can reach it.

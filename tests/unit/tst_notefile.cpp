@@ -1,14 +1,15 @@
 #include "platform/errors.h"
 #include "storage/notefile.h"
-#include "support/scratch.h"
+#include "support/obstacle.h"
 
 #include <QFileInfo>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
-constexpr qsizetype capacity = 1024 * 1024;
+constexpr qsizetype readLimit = 1024 * 1024;
 
 // The message of the exception the call raises, or "" when it raises none.
 QString failureOf(const std::function<void()> &call)
@@ -28,7 +29,7 @@ class TestNoteFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void loadNormalizesLineBreaksAndCutsAtNul_data()
+    void loadNormalizesLineBreaks_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("text");
@@ -38,21 +39,30 @@ private Q_SLOTS:
         QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("CR CR LF is two breaks") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("final break kept") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("no final break added") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+        QTest::newRow("no final break added") << QByteArray("a\nb") << QByteArray("a\r\nb");
+        QTest::newRow("final lone CR is one break") << QByteArray("a\r") << QByteArray("a\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray();
-        QTest::newRow("NUL after first line") << QByteArray("first\r\n\0second", 15) << QByteArray("first\r\n");
-        QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QByteArray();
-        QTest::newRow("LF before NUL still normalized") << QByteArray("a\n\0b\n", 5) << QByteArray("a\r\n");
+        QTest::newRow("NUL is left for the memo to cut") << QByteArray("a\n\0b\n", 5) << QByteArray("a\r\n\0b\r\n", 7);
     }
 
-    void loadNormalizesLineBreaksAndCutsAtNul()
+    void loadNormalizesLineBreaks()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, text);
         ScratchDir scratch;
         writeBytes(notefile::fileName, file);
-        QCOMPARE(notefile::load(notefile::fileName, capacity), text);
+        QCOMPARE(notefile::load(notefile::fileName, readLimit), text);
         QCOMPARE(readBytes(notefile::fileName), file);
+    }
+
+    // A file far beyond what the memo can hold is not read whole: only the part that decides.
+    void loadReadsNoMoreThanCanMatter()
+    {
+        ScratchDir scratch;
+        writeBytes(notefile::fileName, QByteArray(100, 'x'));
+        QCOMPARE(notefile::load(notefile::fileName, 100).size(), 100);
+        QVERIFY(QFile::resize(notefile::fileName, 2LL * 1024 * 1024 * 1024)); // sparse: costs no disk
+        QCOMPARE(notefile::load(notefile::fileName, 100).size(), 101);
     }
 
     void everyUpperByteSurvivesLoadAndSave()
@@ -62,7 +72,7 @@ private Q_SLOTS:
         for (int byte = 0x80; byte <= 0xff; ++byte)
             bytes.append(char(byte));
         writeBytes(notefile::fileName, bytes);
-        const QByteArray loaded = notefile::load(notefile::fileName, capacity);
+        const QByteArray loaded = notefile::load(notefile::fileName, readLimit);
         QCOMPARE(loaded, bytes);
         notefile::save(notefile::fileName, loaded);
         QCOMPARE(readBytes(notefile::fileName), bytes);
@@ -106,58 +116,106 @@ private Q_SLOTS:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
-    void loadFailures_data()
+    void loadObstacles_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing" << "Cannot open file kavor_l.dat";
-        QTest::newRow("directory of that name") << "directory" << "Cannot open file kavor_l.dat";
-        QTest::newRow("locked by another process") << "locked" << "Cannot open file kavor_l.dat";
-        QTest::newRow("shared lock of a reader") << "shared" << "Cannot open file kavor_l.dat";
-        QTest::newRow("no read permission") << "unreadable" << "Cannot open file kavor_l.dat";
-        QTest::newRow("beyond the capacity") << "huge" << "Text exceeds memo capacity";
+        const QString cannotOpen = "Cannot open file kavor_l.dat";
+        obstacleRows<QString>({
+            {Obstacle::Missing, cannotOpen},
+            {Obstacle::Fifo, cannotOpen},
+            {Obstacle::EndlessDevice, cannotOpen},
+            {Obstacle::Socket, cannotOpen},
+            {Obstacle::Directory, cannotOpen},
+            {Obstacle::DanglingLink, cannotOpen},
+            {Obstacle::LinkLoop, cannotOpen},
+            {Obstacle::Unreadable, cannotOpen},
+            {Obstacle::Locked, cannotOpen},
+            {Obstacle::ReaderLock, cannotOpen},
+            {Obstacle::ReadOnly, ""}, // reading a read-only note is fine
+        });
     }
 
-    void loadFailures()
+    // Nothing but a regular file is read, and nothing in its place blocks the load.
+    void loadObstacles()
     {
-        QFETCH(QString, situation);
-        QFETCH(QString, message);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
+        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
-        std::optional<ForeignLock> lock;
-        if (situation == "directory") {
-            QVERIFY(QDir().mkdir(notefile::fileName));
-        } else if (situation != "missing") {
-            writeBytes(notefile::fileName, "note");
-        }
-        if (situation == "locked" || situation == "shared")
-            lock.emplace(notefile::fileName, situation == "locked");
-        if (situation == "unreadable") {
-            if (geteuid() == 0)
-                QSKIP("root reads every file");
-            QVERIFY(QFile::setPermissions(notefile::fileName, QFile::WriteOwner));
-        }
-        if (situation == "huge") // sparse: costs no disk
-            QVERIFY(QFile::resize(notefile::fileName, 2LL * 1024 * 1024 * 1024));
-
-        QCOMPARE(failureOf([] { notefile::load(notefile::fileName, capacity); }), message);
+        ObstacleInPlace inPlace(obstacle, notefile::fileName, "note");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(failureOf([] { notefile::load(notefile::fileName, readLimit); }), expected);
     }
 
-    void capacityIsInclusive()
+    void saveObstacles_data()
     {
+        const QString cannotCreate = "Cannot create file kavor_l.dat";
+        obstacleRows<QString>({
+            {Obstacle::Fifo, cannotCreate},
+            {Obstacle::EndlessDevice, cannotCreate},
+            {Obstacle::Socket, cannotCreate},
+            {Obstacle::Directory, cannotCreate},
+            {Obstacle::LinkLoop, cannotCreate},
+            {Obstacle::Unreadable, cannotCreate},
+            {Obstacle::ReadOnly, cannotCreate},
+            {Obstacle::Locked, cannotCreate},
+            {Obstacle::ReaderLock, cannotCreate},
+            {Obstacle::Missing, ""},      // a save creates the note
+            {Obstacle::DanglingLink, ""}, // and through a link, its target
+        });
+    }
+
+    // A save refuses what is no regular note and leaves it exactly as it was.
+    void saveObstacles()
+    {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
+        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
-        writeBytes(notefile::fileName, QByteArray(100, 'x'));
-        QCOMPARE(notefile::load(notefile::fileName, 100).size(), 100);
-        QCOMPARE(failureOf([] { notefile::load(notefile::fileName, 99); }), QString("Text exceeds memo capacity"));
+        ObstacleInPlace inPlace(obstacle, notefile::fileName, "previous note");
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        struct stat previous {};
+        const bool existed = lstat(qPrintable(notefile::fileName), &previous) == 0;
+
+        QCOMPARE(failureOf([] { notefile::save(notefile::fileName, "new note"); }), expected);
+        if (!expected.isEmpty()) {
+            struct stat now {};
+            QVERIFY(lstat(qPrintable(notefile::fileName), &now) == 0);
+            QCOMPARE(now.st_ino, previous.st_ino);
+            QCOMPARE(now.st_mode, previous.st_mode);
+            QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
+            if (S_ISREG(now.st_mode) && obstacle != Obstacle::Unreadable)
+                QCOMPARE(readBytes(notefile::fileName), QByteArray("previous note"));
+        } else {
+            QVERIFY(!existed || S_ISLNK(previous.st_mode));
+            QCOMPARE(readBytes(notefile::fileName), QByteArray("new note"));
+        }
+    }
+
+    // Root saving another user's note leaves it theirs, mode included.
+    void saveKeepsOwnerAndGroup()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        ScratchDir scratch;
+        writeBytes(notefile::fileName, "their note");
+        QVERIFY(chown(qPrintable(notefile::fileName), 65534, 65534) == 0);
+        QVERIFY(chmod(qPrintable(notefile::fileName), 0600) == 0);
+        notefile::save(notefile::fileName, "edited by root");
+        struct stat status {};
+        QVERIFY(stat(qPrintable(notefile::fileName), &status) == 0);
+        QCOMPARE(status.st_uid, uid_t(65534));
+        QCOMPARE(status.st_gid, gid_t(65534));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        QCOMPARE(readBytes(notefile::fileName), QByteArray("edited by root"));
     }
 
     void failedSaveLeavesPreviousNoteWhole_data()
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("read-only note, also for root") << "read-only" << "Cannot create file kavor_l.dat";
-        QTest::newRow("locked by another process") << "locked" << "Cannot create file kavor_l.dat";
-        QTest::newRow("being read by another process") << "shared" << "Cannot create file kavor_l.dat";
-        QTest::newRow("directory of that name") << "directory" << "Cannot create file kavor_l.dat";
         QTest::newRow("unwritable directory") << "unwritable-dir" << "Cannot create file kavor_l.dat";
         QTest::newRow("write stops part-way") << "size-limit" << "Stream write error";
         QTest::newRow("disk fills") << "disk-full" << "Stream write error";
@@ -181,18 +239,10 @@ private Q_SLOTS:
             smallDisk.emplace(directory, 48);
         }
         const QString note = QDir(directory).filePath(notefile::fileName);
-        if (situation == "directory")
-            QVERIFY(QDir().mkdir(note));
-        else
-            writeBytes(note, previous);
+        writeBytes(note, previous);
 
-        std::optional<ForeignLock> lock;
         std::optional<ReadOnlyDirectory> readOnlyDir;
         std::optional<FileSizeLimit> sizeLimit;
-        if (situation == "read-only")
-            makeReadOnly(note);
-        if (situation == "locked" || situation == "shared")
-            lock.emplace(note, situation == "locked");
         if (situation == "unwritable-dir")
             readOnlyDir.emplace(directory);
         if (situation == "size-limit")
@@ -203,9 +253,8 @@ private Q_SLOTS:
         const QString failure = failureOf([&] { notefile::save(note, next); });
         sizeLimit.reset();
         QCOMPARE(failure, message);
-        if (situation != "directory")
-            QCOMPARE(readBytes(note), previous);
-        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden).size(), situation == "directory" ? 0 : 1);
+        QCOMPARE(readBytes(note), previous);
+        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void twoSavesInARowKeepTheLastText()

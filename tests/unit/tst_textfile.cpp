@@ -2,7 +2,7 @@
 #include "platform/ioerror.h"
 #include "platform/textfile.h"
 #include "storage/settingfile.h"
-#include "support/scratch.h"
+#include "support/obstacle.h"
 
 #include <cerrno>
 
@@ -22,14 +22,18 @@ char *toString(const Outcome &outcome)
                                  : qPrintable(QString("flag %1").arg(outcome.flag)));
 }
 
+// Reads the setting file as the start does. A failed read must not keep the file open: the
+// rewrite that follows it would then find it locked by the program itself.
 Outcome readSettingFile()
 {
-    TextFile file;
     try {
-        return {settingfile::readFlag(file), 0};
+        return {settingfile::readFlag(), 0};
     } catch (const EInOutError &failure) {
-        if (file.isOpen())
-            return {0, -1}; // never leave the file open
+        try {
+            settingfile::writeFlag(false);
+        } catch (const EInOutError &) {
+            return {0, -1};
+        }
         return {0, failure.errorCode};
     }
 }
@@ -92,44 +96,61 @@ private Q_SLOTS:
         QCOMPARE(readSettingFile(), expected);
     }
 
-    void readFailures_data()
+    void readObstacles_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing") << "missing" << 2 << "File not found";
-        QTest::newRow("directory of that name") << "directory" << 5 << "File access denied";
-        QTest::newRow("locked by a writer") << "locked" << EWOULDBLOCK << "I/O error 11";
-        QTest::newRow("path through a file") << "not-a-directory" << 3 << "Invalid filename";
+        obstacleRows<int>({
+            {Obstacle::Missing, 2},
+            {Obstacle::Fifo, 5},
+            {Obstacle::EndlessDevice, 5},
+            {Obstacle::Socket, 5},
+            {Obstacle::Directory, 5},
+            {Obstacle::DanglingLink, 2},
+            {Obstacle::LinkLoop, 3},
+            {Obstacle::Unreadable, 5},
+            {Obstacle::Locked, EWOULDBLOCK},
+            {Obstacle::ReadOnly, 0},   // reading is fine
+            {Obstacle::ReaderLock, 0}, // readers share the file
+        });
     }
 
-    void readFailures()
+    // Nothing but a regular file is read, nothing in its place blocks, and the file is closed.
+    void readObstacles()
     {
-        QFETCH(QString, situation);
-        QFETCH(int, error);
-        QFETCH(QString, message);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(int, expected);
+        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
-        std::optional<ForeignLock> lock;
-        if (situation == "directory")
-            QVERIFY(QDir().mkdir(settingfile::fileName));
-        if (situation == "locked") {
-            writeBytes(settingfile::fileName, "1\r\n");
-            lock.emplace(settingfile::fileName, true);
-        }
+        ObstacleInPlace inPlace(obstacle, settingfile::fileName, "1\r\n");
+        if (QTest::currentTestFailed())
+            return;
         TextFile file;
-        file.assign(situation == "not-a-directory" ? "file/" + settingfile::fileName : settingfile::fileName);
-        if (situation == "not-a-directory")
-            writeBytes("file", "");
+        file.assign(settingfile::fileName);
         file.reset();
-        QCOMPARE(ioerror::pending(), error);
-        QVERIFY(!file.isOpen());
+        QCOMPARE(std::exchange(ioerror::pending(), 0), expected);
+        QCOMPARE(file.isOpen(), expected == 0);
+    }
+
+    void messagesOfAFailedRead()
+    {
+        ScratchDir scratch;
+        ObstacleInPlace fifo(Obstacle::Fifo, settingfile::fileName, {});
         try {
-            ioerror::check();
+            settingfile::readFlag();
             QFAIL("no error raised");
         } catch (const EInOutError &failure) {
-            QCOMPARE(failure.errorCode, error);
-            QCOMPARE(failure.message(), message);
+            QCOMPARE(failure.errorCode, 5);
+            QCOMPARE(failure.message(), QString("File access denied"));
         }
+    }
+
+    void pathThroughAFile()
+    {
+        ScratchDir scratch;
+        writeBytes("file", "");
+        TextFile file;
+        file.assign("file/" + settingfile::fileName);
+        file.reset();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), 3);
     }
 
     void readersShareTheFile()
@@ -167,43 +188,61 @@ private Q_SLOTS:
         QCOMPARE(readBytes(settingfile::fileName).size(), TextFile::bufferSize + 10);
     }
 
-    void rewriteFailures_data()
+    void rewriteObstacles_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<int>("error");
-        QTest::newRow("read-only file, also for root") << "read-only" << 5;
-        QTest::newRow("directory of that name") << "directory" << 5;
-        QTest::newRow("locked by a reader") << "locked" << EWOULDBLOCK;
-        QTest::newRow("unwritable directory") << "unwritable-dir" << 5;
+        obstacleRows<int>({
+            {Obstacle::Fifo, 5},
+            {Obstacle::EndlessDevice, 5},
+            {Obstacle::Socket, 5},
+            {Obstacle::Directory, 5},
+            {Obstacle::LinkLoop, 3},
+            {Obstacle::ReadOnly, 5},
+            {Obstacle::Locked, EWOULDBLOCK},
+            {Obstacle::ReaderLock, EWOULDBLOCK},
+            {Obstacle::Missing, 0},      // created
+            {Obstacle::DanglingLink, 0}, // its target created
+            {Obstacle::Unreadable, 0},   // writing needs no read permission
+        });
     }
 
-    void rewriteFailures()
+    // A rewrite refuses what is no regular file and leaves it as it was.
+    void rewriteObstacles()
     {
-        QFETCH(QString, situation);
-        QFETCH(int, error);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(int, expected);
         ScratchDir scratch;
-        if (situation == "directory")
-            QVERIFY(QDir().mkdir(settingfile::fileName));
-        else if (situation != "unwritable-dir")
-            writeBytes(settingfile::fileName, "1\r\n");
-        std::optional<ForeignLock> lock;
-        std::optional<ReadOnlyDirectory> readOnlyDir;
-        if (situation == "read-only")
-            makeReadOnly(settingfile::fileName);
-        if (situation == "locked")
-            lock.emplace(settingfile::fileName, false);
-        if (situation == "unwritable-dir")
-            readOnlyDir.emplace(scratch.path());
+        ObstacleInPlace inPlace(obstacle, settingfile::fileName, "1\r\n");
         if (QTest::currentTestFailed())
             return;
-
+        struct stat before {};
+        lstat(qPrintable(settingfile::fileName), &before);
         TextFile file;
         file.assign(settingfile::fileName);
         file.rewrite();
-        QCOMPARE(std::exchange(ioerror::pending(), 0), error);
+        QCOMPARE(std::exchange(ioerror::pending(), 0), expected);
+        QCOMPARE(file.isOpen(), expected == 0);
+        if (expected != 0) {
+            struct stat after {};
+            lstat(qPrintable(settingfile::fileName), &after);
+            QCOMPARE(after.st_mode, before.st_mode);
+            if (S_ISREG(after.st_mode))
+                QCOMPARE(readBytes(settingfile::fileName), QByteArray("1\r\n"));
+        }
+        if (file.isOpen())
+            file.close();
+    }
+
+    void rewriteInAnUnwritableDirectory()
+    {
+        ScratchDir scratch;
+        ReadOnlyDirectory readOnly(scratch.path());
+        if (QTest::currentTestFailed())
+            return;
+        TextFile file;
+        file.assign(settingfile::fileName);
+        file.rewrite();
+        QCOMPARE(std::exchange(ioerror::pending(), 0), 5);
         QVERIFY(!file.isOpen());
-        if (situation == "read-only" || situation == "locked")
-            QCOMPARE(readBytes(settingfile::fileName), QByteArray("1\r\n"));
     }
 
     void aWriteThatFailsAtCloseIsReported()

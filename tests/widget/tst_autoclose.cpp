@@ -1,4 +1,20 @@
 #include "support/formfixture.h"
+#include "support/obstacle.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// What a start with an obstacle in place of the setting file shows: its box and the check box.
+struct StartOutcome
+{
+    QString error;
+    bool ticked;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(StartOutcome)
 
 // The auto-close box, the setting file and the timer, through the real window.
 class TestAutoClose : public QObject
@@ -71,37 +87,40 @@ private Q_SLOTS:
 
     void startFailures_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("ticked");
-        QTest::newRow("read-only 1, also for root: chosen, not armed") << "read-only" << "File access denied." << true;
-        QTest::newRow("directory of that name") << "directory" << "File access denied." << false;
-        QTest::newRow("held by a writer") << "locked" << "I/O error 11." << false;
+        const StartOutcome notArmed{"File access denied.", false};
+        obstacleRows<StartOutcome>({
+            {Obstacle::ReadOnly, {"File access denied.", true}}, // read as 1, then the rewrite fails: chosen
+            {Obstacle::ReaderLock, {"I/O error 11.", true}},
+            {Obstacle::Missing, {"File not found.", false}},
+            {Obstacle::DanglingLink, {"File not found.", false}},
+            {Obstacle::LinkLoop, {"Invalid filename.", false}},
+            {Obstacle::Locked, {"I/O error 11.", false}},
+            {Obstacle::Fifo, notArmed},
+            {Obstacle::EndlessDevice, notArmed},
+            {Obstacle::Socket, notArmed},
+            {Obstacle::Directory, notArmed},
+            {Obstacle::Unreadable, notArmed},
+        });
     }
 
+    // Whatever has taken the setting file's place, the start reports it, never hangs, and does
+    // not arm.
     void startFailures()
     {
-        QFETCH(QString, situation);
-        QFETCH(QString, error);
-        QFETCH(bool, ticked);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(StartOutcome, expected);
+        SKIP_WHERE_NO_OBSTACLE(obstacle);
         writeStartFiles({QByteArray("note"), std::nullopt});
-        std::optional<ForeignLock> lock;
-        if (situation == "directory") {
-            QVERIFY(QDir().mkdir("Kavor_l.vyp"));
-        } else {
-            writeBytes("Kavor_l.vyp", "1\r\n");
-        }
-        if (situation == "read-only")
-            makeReadOnly("Kavor_l.vyp");
-        if (situation == "locked")
-            lock.emplace("Kavor_l.vyp", true);
+        ObstacleInPlace inPlace(obstacle, "Kavor_l.vyp", "1\r\n");
+        if (QTest::currentTestFailed())
+            return;
 
         ModalWatcher watcher;
         TForm1 form;
-        QCOMPARE(watcher.texts(), QStringList{error});
-        QCOMPARE(form.CheckBox1->isChecked(), ticked);
+        QCOMPARE(watcher.texts(), QStringList{expected.error});
+        QCOMPARE(form.CheckBox1->isChecked(), expected.ticked);
         QVERIFY2(!form.Timer1->isActive(), "a start whose rewrite failed must not close by itself");
-        if (situation != "directory")
+        if (QFileInfo("Kavor_l.vyp").isFile() && obstacle != Obstacle::Unreadable)
             QCOMPARE(setting(), QByteArray("1\r\n"));
     }
 
@@ -149,32 +168,50 @@ private Q_SLOTS:
 
     void failedRewriteOnClick_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<QByteArray>("fileAfter");
-        QTest::newRow("read-only, also for root") << "read-only" << "File access denied." << QByteArray("0\r\n");
-        QTest::newRow("write fails at close") << "size-limit" << "I/O error 27." << QByteArray("1");
+        const QString denied = "File access denied.";
+        obstacleRows<QString>({
+            {Obstacle::ReadOnly, denied},
+            {Obstacle::Fifo, denied},
+            {Obstacle::EndlessDevice, denied},
+            {Obstacle::Socket, denied},
+            {Obstacle::Directory, denied},
+            {Obstacle::LinkLoop, "Invalid filename."},
+            {Obstacle::Locked, "I/O error 11."},
+            {Obstacle::ReaderLock, "I/O error 11."},
+        });
     }
 
     void failedRewriteOnClick()
     {
-        QFETCH(QString, situation);
-        QFETCH(QString, error);
-        QFETCH(QByteArray, fileAfter);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
         TForm1 form;
-        if (situation == "read-only")
-            makeReadOnly("Kavor_l.vyp");
+        QVERIFY(QFile::remove("Kavor_l.vyp"));
+        ObstacleInPlace inPlace(obstacle, "Kavor_l.vyp", "0\r\n");
+        if (QTest::currentTestFailed())
+            return;
+        ModalWatcher watcher;
+        form.CheckBox1->click();
+        QCOMPARE(watcher.texts(), QStringList{expected});
+        QVERIFY2(form.CheckBox1->isChecked(), "the box keeps its new state");
+        if (QFileInfo("Kavor_l.vyp").isFile())
+            QCOMPARE(setting(), QByteArray("0\r\n"));
+    }
+
+    // A file size limit makes the write at close fail; it is reported, and does not kill.
+    void aFileSizeLimitOnClick()
+    {
+        writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
+        TForm1 form;
         ModalWatcher watcher;
         {
-            std::optional<FileSizeLimit> limit;
-            if (situation == "size-limit")
-                limit.emplace(1);
+            FileSizeLimit limit(1);
             form.CheckBox1->click();
         }
-        QCOMPARE(watcher.texts(), QStringList{error});
+        QCOMPARE(watcher.texts(), QStringList{"I/O error 27."});
         QVERIFY2(form.CheckBox1->isChecked(), "the box keeps its new state");
-        QCOMPARE(setting(), fileAfter);
+        QCOMPARE(setting(), QByteArray("1"));
     }
 
     // The tick that cannot rewrite reports it and keeps the program and the timer going; while

@@ -69,7 +69,7 @@ private Q_SLOTS:
                                 << "";
         QTest::newRow("Label2") << "Label2" << QRect(64, 16, 153, 16) << "  Úprava textu aktivní  " << 13 << true
                                 << QColor(255, 255, 0) << false << "";
-        QTest::newRow("Memo1") << "Memo1" << QRect(18, 60, 601, 157) << "Nazdar\n" << 16 << false
+        QTest::newRow("Memo1") << "Memo1" << QRect(18, 60, 601, 157) << "Nazdar\r\n" << 16 << false
                                << QColor(255, 0, 0) << true << "";
         QTest::newRow("BitBtn1") << "BitBtn1" << QRect(258, 222, 361, 97) << " OK" << 32 << true << buttonText
                                  << true << "ukončí program...";
@@ -132,7 +132,7 @@ private Q_SLOTS:
             QCOMPARE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(form->Memo1->document()->defaultTextOption().alignment(), Qt::AlignHCenter);
-            QCOMPARE(form->Memo1->wordWrapMode(), QTextOption::WordWrap);
+            QCOMPARE(form->Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
             QVERIFY(form->Memo1->isReadOnly());
             QVERIFY(form->Memo1->tabChangesFocus());
         }

@@ -1,4 +1,5 @@
 #include "support/formfixture.h"
+#include "support/obstacle.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -36,44 +37,43 @@ private Q_SLOTS:
         ModalWatcher watcher;
         TForm1 form;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(form.Memo1->text(), QString("Nezapomeň:\nzalít květiny\nLF only"));
+        QCOMPARE(form.Memo1->text(), QString("Nezapomeň:\r\nzalít květiny\r\nLF only"));
         QVERIFY(inNormalMode(form));
     }
 
     void startFailures_data()
     {
-        QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("memo");
-        QTest::newRow("missing note") << "missing" << "Cannot open file kavor_l.dat." << "Memo1\n";
-        QTest::newRow("directory of that name") << "directory" << "Cannot open file kavor_l.dat." << "Memo1\n";
-        QTest::newRow("locked by another process") << "locked" << "Cannot open file kavor_l.dat." << "Memo1\n";
-        QTest::newRow("beyond the memo's capacity") << "huge" << "Text exceeds memo capacity." << "Memo1\n";
+        const QString cannotOpen = "Cannot open file kavor_l.dat.";
+        obstacleRows<QString>({
+            {Obstacle::Missing, cannotOpen},
+            {Obstacle::Fifo, cannotOpen},
+            {Obstacle::EndlessDevice, cannotOpen},
+            {Obstacle::Socket, cannotOpen},
+            {Obstacle::Directory, cannotOpen},
+            {Obstacle::DanglingLink, cannotOpen},
+            {Obstacle::LinkLoop, cannotOpen},
+            {Obstacle::Unreadable, cannotOpen},
+            {Obstacle::Locked, cannotOpen},
+        });
     }
 
     // A failed load is shown before the window, leaves the placeholder and skips the setting
-    // file, even when it would arm the auto-close.
+    // file, even when it would arm the auto-close. Nothing in place of the note blocks the start.
     void startFailures()
     {
-        QFETCH(QString, situation);
-        QFETCH(QString, message);
-        QFETCH(QString, memo);
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
+        SKIP_WHERE_NO_OBSTACLE(obstacle);
         writeStartFiles({std::nullopt, QByteArray("1\r\n")});
-        std::optional<ForeignLock> lock;
-        if (situation == "directory")
-            QVERIFY(QDir().mkdir("kavor_l.dat"));
-        if (situation == "locked" || situation == "huge")
-            writeBytes("kavor_l.dat", "note");
-        if (situation == "locked")
-            lock.emplace("kavor_l.dat", true);
-        if (situation == "huge")
-            QVERIFY(QFile::resize("kavor_l.dat", Memo::capacity + 1));
+        ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
+        if (QTest::currentTestFailed())
+            return;
 
         ModalWatcher watcher;
         TForm1 form;
-        QCOMPARE(watcher.texts(), QStringList{message});
+        QCOMPARE(watcher.texts(), QStringList{expected});
         QVERIFY2(!watcher.boxes.first().mainWindowVisible, "the error box came after the window");
-        QCOMPARE(form.Memo1->text(), memo);
+        QCOMPARE(form.Memo1->text(), QString("Memo1\r\n"));
         QVERIFY(inNormalMode(form));
         QVERIFY(!form.CheckBox1->isChecked());
         QVERIFY(!form.Timer1->isActive());
@@ -105,11 +105,11 @@ private Q_SLOTS:
         typeText(form.Memo1, "Žluťoučký kůň");
         QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ShiftModifier);
         typeText(form.Memo1, "Ж😀€");
-        QCOMPARE(form.Memo1->text(), QString("a\nb\nŽluťoučký kůň\n??€"));
+        QCOMPARE(form.Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€"));
         form.Button1->click();
         QVERIFY(inNormalMode(form));
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("a\r\nb\r\n\x8elu\x9dou\xe8k\xfd k\xf9\xf2\r\n??\x80"));
-        QCOMPARE(form.Memo1->text(), QString("a\nb\nŽluťoučký kůň\n??€")); // not read back
+        QCOMPARE(form.Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€")); // not read back
     }
 
     // Through the memo, not only the file layer: no byte may be turned into another on display.
@@ -139,7 +139,7 @@ private Q_SLOTS:
         mime->setHtml("<b>bold</b>");
         QApplication::clipboard()->setMimeData(mime);
         form.Memo1->paste();
-        QCOMPARE(form.Memo1->text(), QString("řádek\n??"));
+        QCOMPARE(form.Memo1->text(), QString("řádek\r\n??"));
     }
 
     void enterInTheMemo()
@@ -154,7 +154,7 @@ private Q_SLOTS:
         form.BitBtn2->click();
         form.Memo1->moveCursor(QTextCursor::End);
         QTest::keyClick(form.Memo1, Qt::Key_Return);
-        QCOMPARE(form.Memo1->text(), QString("ab\n"));
+        QCOMPARE(form.Memo1->text(), QString("ab\r\n"));
         QCOMPARE(okClicks.size(), 0);
     }
 
@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("fileAtCancel");
         QTest::addColumn<QString>("memo");
-        QTest::newRow("rewritten by another program") << QByteArray("new\r\ntext") << "new\ntext";
+        QTest::newRow("rewritten by another program") << QByteArray("new\r\ntext") << "new\r\ntext";
         QTest::newRow("unchanged file") << QByteArray("old") << "old";
     }
 
@@ -221,7 +221,7 @@ private Q_SLOTS:
         TForm1 form;
         form.BitBtn2->click();
         form.Memo1->setPlainText("my edit");
-        QVERIFY(QFile::resize("kavor_l.dat", Memo::capacity + 1));
+        writeBytes("kavor_l.dat", QByteArray(Memo::capacity + 1, 'x'));
         ModalWatcher watcher;
         form.Button2->click();
         QCOMPARE(watcher.texts(), QStringList{"Text exceeds memo capacity."});
@@ -229,12 +229,46 @@ private Q_SLOTS:
         QCOMPARE(form.Memo1->text(), QString("my edit"));
     }
 
+    void saveObstaclesStayInEditMode_data()
+    {
+        const QString cannotCreate = "Cannot create file kavor_l.dat.";
+        obstacleRows<QString>({
+            {Obstacle::Fifo, cannotCreate},
+            {Obstacle::EndlessDevice, cannotCreate},
+            {Obstacle::Socket, cannotCreate},
+            {Obstacle::Directory, cannotCreate},
+            {Obstacle::LinkLoop, cannotCreate},
+            {Obstacle::ReadOnly, cannotCreate},
+            {Obstacle::Locked, cannotCreate},
+            {Obstacle::ReaderLock, cannotCreate},
+        });
+    }
+
+    // Whatever has taken the note's place, the typed text and edit mode stay.
+    void saveObstaclesStayInEditMode()
+    {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
+        writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("typed text");
+        QVERIFY(QFile::remove("kavor_l.dat"));
+        ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
+        if (QTest::currentTestFailed())
+            return;
+
+        ModalWatcher watcher;
+        form.Button1->click();
+        QCOMPARE(watcher.texts(), QStringList{expected});
+        QVERIFY(inEditMode(form));
+        QCOMPARE(form.Memo1->text(), QString("typed text"));
+    }
+
     void failedSaveStaysInEditMode_data()
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("read-only note, also for root") << "read-only" << "Cannot create file kavor_l.dat.";
-        QTest::newRow("locked by another process") << "locked" << "Cannot create file kavor_l.dat.";
         QTest::newRow("unwritable directory") << "unwritable-dir" << "Cannot create file kavor_l.dat.";
         QTest::newRow("write stops part-way") << "size-limit" << "Stream write error.";
     }
@@ -250,13 +284,8 @@ private Q_SLOTS:
         const QString edit = QString(5000, u'x');
         form.Memo1->setPlainText(edit);
 
-        std::optional<ForeignLock> lock;
         std::optional<ReadOnlyDirectory> readOnlyDir;
         std::optional<FileSizeLimit> sizeLimit;
-        if (situation == "read-only")
-            makeReadOnly("kavor_l.dat");
-        if (situation == "locked")
-            lock.emplace("kavor_l.dat", true);
         if (situation == "unwritable-dir")
             readOnlyDir.emplace(scratch->path());
         if (situation == "size-limit")

@@ -1,0 +1,226 @@
+#include "support/formfixture.h"
+
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+// A note of exactly this many bytes in file form: lines of a kilobyte, then letters.
+QByteArray noteOfSize(qsizetype size)
+{
+    const QByteArray line = QByteArray(1022, 'x') + "\r\n";
+    QByteArray note = line.repeated(size / line.size());
+    note.append(QByteArray(size - note.size(), 'y'));
+    return note;
+}
+
+} // namespace
+
+// Every way into the memo passes one gate: the NUL cut, the code page and the capacity, each
+// measured in file form. What the memo holds is what a save writes and the next start loads.
+class TestMemoGate : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDir> scratch;
+
+    // A window in edit mode whose note has the given bytes, the caret at its end.
+    std::unique_ptr<TForm1> editing(const QByteArray &note)
+    {
+        writeStartFiles({note, QByteArray("0\r\n")});
+        auto form = std::make_unique<TForm1>();
+        form->BitBtn2->click();
+        form->Memo1->moveCursor(QTextCursor::End);
+        return form;
+    }
+
+    static void paste(TForm1 &form, const QString &text)
+    {
+        auto *mime = new QMimeData;
+        mime->setText(text);
+        QApplication::clipboard()->setMimeData(mime);
+        form.Memo1->paste();
+    }
+
+    static void drop(TForm1 &form, const QString &text)
+    {
+        QMimeData mime;
+        mime.setText(text);
+        QWidget *viewport = form.Memo1->viewport();
+        const QPointF at(viewport->width() / 2.0, 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropped);
+    }
+
+    static void commit(TForm1 &form, const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(form.Memo1, &event);
+    }
+
+private Q_SLOTS:
+    void init() { scratch = std::make_unique<ScratchDir>(); }
+    void cleanup() { scratch.reset(); }
+
+    void loadAtTheCapacity_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        const qsizetype capacity = Memo::capacity;
+        QTest::newRow("exactly the capacity") << noteOfSize(capacity) << "";
+        QTest::newRow("one byte past it") << noteOfSize(capacity + 1) << "Text exceeds memo capacity.";
+        // LF-only: 1000 LFs take 1000 bytes more once saved.
+        QTest::newRow("LF-only, at the capacity once saved")
+            << QByteArray(capacity - 2000, 'x') + QByteArray(1000, '\n') << "";
+        QTest::newRow("LF-only, past it once saved")
+            << QByteArray(capacity - 1999, 'x') + QByteArray(1000, '\n') << "Text exceeds memo capacity.";
+        QTest::newRow("a NUL before the capacity ends the text")
+            << QByteArray("short\0", 6) + QByteArray(capacity, 'z') << "";
+    }
+
+    // A note the memo takes is saved with exactly the size it was measured with, and the next
+    // start takes it again.
+    void loadAtTheCapacity()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        writeStartFiles({file, QByteArray("0\r\n")});
+        ModalWatcher watcher;
+        auto form = std::make_unique<TForm1>();
+        QCOMPARE(watcher.texts(), error.isEmpty() ? QStringList() : QStringList{error});
+        if (!error.isEmpty()) {
+            QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
+            return;
+        }
+        QVERIFY(form->Memo1->size() <= Memo::capacity);
+        form->BitBtn2->click();
+        form->Button1->click();
+        const QByteArray saved = readBytes("kavor_l.dat");
+        QCOMPARE(saved.size(), form->Memo1->size());
+        form.reset();
+        TForm1 next;
+        QCOMPARE(watcher.texts(), QStringList());
+        QCOMPARE(next.Memo1->size(), saved.size());
+    }
+
+    // At the capacity, typing is not taken and nothing else changes; room made by a selection
+    // or a deletion is taken again.
+    void typingAtTheCapacity()
+    {
+        auto form = editing(noteOfSize(Memo::capacity - 1));
+        typeText(form->Memo1, "a");
+        QCOMPARE(form->Memo1->size(), Memo::capacity);
+        const QString full = form->Memo1->text();
+        typeText(form->Memo1, "b");
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+        commit(*form, "c");
+        paste(*form, "d");
+        drop(*form, "e");
+        QCOMPARE(form->Memo1->text(), full);
+        form->Memo1->moveCursor(QTextCursor::End); // the drop took the caret where it landed
+
+        QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+        QTest::keyClick(form->Memo1, Qt::Key_Return); // two bytes where one is free: not taken
+        QCOMPARE(form->Memo1->size(), Memo::capacity - 1);
+        QTest::keyClick(form->Memo1, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(form->Memo1, Qt::Key_Return); // in place of the selection it fits
+        QCOMPARE(form->Memo1->size(), Memo::capacity);
+        QVERIFY(form->Memo1->text().endsWith("\r\n"));
+    }
+
+    void pasteAndDropAreCutToWhatFits_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<qsizetype>("room");
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("paste: all of it fits") << "paste" << qsizetype(10) << "ab\r\ncd" << "ab\r\ncd";
+        QTest::newRow("paste: cut after a break") << "paste" << qsizetype(4) << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("paste: never half a break") << "paste" << qsizetype(3) << "ab\r\ncd" << "ab";
+        QTest::newRow("paste: a lone LF counts two") << "paste" << qsizetype(3) << "ab\ncd" << "ab";
+        QTest::newRow("paste: nothing fits") << "paste" << qsizetype(0) << "ab" << "";
+        QTest::newRow("drop: cut to what fits") << "drop" << qsizetype(4) << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("input method: cut to what fits") << "input method" << qsizetype(3) << "abcd" << "abc";
+    }
+
+    void pasteAndDropAreCutToWhatFits()
+    {
+        QFETCH(QString, way);
+        QFETCH(qsizetype, room);
+        QFETCH(QString, incoming);
+        QFETCH(QString, taken);
+        auto form = editing(noteOfSize(Memo::capacity - room));
+        const QString before = form->Memo1->text();
+        if (way == "paste")
+            paste(*form, incoming);
+        else if (way == "drop")
+            drop(*form, incoming);
+        else
+            commit(*form, incoming);
+        const QString after = form->Memo1->text();
+        QVERIFY(form->Memo1->size() <= Memo::capacity);
+        QCOMPARE(after.size() - before.size(), taken.size());
+        if (way != "drop") // a drop lands where the pointer is, not at the caret
+            QCOMPARE(after, before + taken);
+    }
+
+    void aNulNeverEntersTheMemo_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("paste") << "paste";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("input method") << "input method";
+        QTest::newRow("key") << "key";
+    }
+
+    // Text is cut at its first NUL as a load cuts it, so a save never writes one.
+    void aNulNeverEntersTheMemo()
+    {
+        QFETCH(QString, way);
+        auto form = editing("");
+        const QString incoming = QString::fromUtf16(u"a\0b", 3);
+        if (way == "paste")
+            paste(*form, incoming);
+        else if (way == "drop")
+            drop(*form, incoming);
+        else if (way == "input method")
+            commit(*form, incoming);
+        else
+            QTest::sendKeyEvent(QTest::Click, form->Memo1, Qt::Key_unknown, incoming, Qt::NoModifier);
+        QCOMPARE(form->Memo1->text(), QString("a"));
+        form->Button1->click();
+        QCOMPARE(readBytes("kavor_l.dat"), QByteArray("a"));
+    }
+
+    void aLoadIsCutAtItsFirstNul()
+    {
+        auto form = editing(QByteArray("first\r\n\0second", 14));
+        QCOMPARE(form->Memo1->text(), QString("first\r\n"));
+    }
+
+    // A word wider than the memo is broken at its edge instead of being cut off on both sides.
+    void aWordWiderThanTheMemoIsBroken()
+    {
+        const QByteArray word(150, 'a');
+        writeStartFiles({"kratke " + word, QByteArray("0\r\n")});
+        TForm1 form;
+        showActive(&form);
+        const QTextLayout *layout = form.Memo1->document()->firstBlock().layout();
+        QVERIFY2(layout->lineCount() >= 3, "the long word was not broken");
+        const qreal width = form.Memo1->viewport()->width();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString("line %1 overflows").arg(i)));
+        QCOMPARE(layout->lineAt(0).textLength(), 7); // the short word keeps its own line
+    }
+};
+
+KAVORIN_WIDGET_TEST_MAIN(TestMemoGate)
+#include "tst_memogate.moc"
