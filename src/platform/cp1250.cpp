@@ -27,22 +27,32 @@ constexpr std::array<char16_t, 128> upperHalf = {
 
 constexpr char32_t highestMapped = 0x2122;
 
-// Reverse of upperHalf, indexed by code point; 0 where the code page has no byte.
+// The byte of each code point up to the highest the code page has; 0 where it has none (and for
+// NUL itself).
 constexpr auto reverseTable = [] {
     std::array<unsigned char, highestMapped + 1> table{};
+    for (int i = 1; i < 0x80; ++i)
+        table[size_t(i)] = static_cast<unsigned char>(i);
     for (int i = 0; i < 128; ++i)
         table[upperHalf[size_t(i)]] = static_cast<unsigned char>(0x80 + i);
     return table;
 }();
 
-// The byte for a code point, or -1 when the code page cannot store it.
-int byteFor(char32_t codePoint)
+// Every byte's character, so that decoding is one load per byte.
+constexpr auto byteTable = [] {
+    std::array<char16_t, 256> table{};
+    for (int byte = 0; byte < 0x80; ++byte)
+        table[size_t(byte)] = char16_t(byte);
+    for (int i = 0; i < 128; ++i)
+        table[size_t(0x80 + i)] = upperHalf[size_t(i)];
+    return table;
+}();
+
+// The byte for a character that is no surrogate, or 0 when the code page cannot store it (NUL
+// itself is stored as 0 all the same).
+unsigned char byteForUnit(char16_t unit)
 {
-    if (codePoint < 0x80)
-        return int(codePoint);
-    if (codePoint <= highestMapped && reverseTable[codePoint] != 0)
-        return reverseTable[codePoint];
-    return -1;
+    return unit <= highestMapped ? reverseTable[unit] : 0;
 }
 
 } // namespace
@@ -52,34 +62,43 @@ namespace cp1250 {
 QString decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        *out++ = QChar(byte < 0x80 ? char16_t(byte) : upperHalf[byte - 0x80]);
-    }
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = byteTable[in[i]];
     return text;
 }
 
 QByteArray encode(QStringView text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // A surrogate pair is one character, and so one "?".
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        const int byte = byteFor(text[i].unicode());
-        bytes.append(byte < 0 || text[i].isSurrogate() ? '?' : char(byte));
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    const auto *in = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        unsigned char byte = byteForUnit(unit);
+        if (byte == 0 && unit != 0) {
+            // A surrogate pair is one character, and so one "?".
+            if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+                ++i;
+            byte = '?';
+        }
+        out[written++] = byte;
     }
+    bytes.truncate(written);
     return bytes;
 }
 
 QString restrictToRepertoire(const QString &text)
 {
-    bool storable = true;
-    for (const QChar c : text)
-        storable = storable && byteFor(c.unicode()) >= 0;
-    return storable ? text : decode(encode(text));
+    const auto *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (byteForUnit(in[i]) == 0 && in[i] != 0)
+            return decode(encode(text));
+    }
+    return text;
 }
 
 } // namespace cp1250

@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 bool isLineBreak(QChar c)
@@ -73,16 +75,17 @@ QString Memo::text() const
     const qsizetype breaks = document()->blockCount() - 1;
     if (breaks == 0)
         return raw;
+    // Whole lines at a time: the search for the next separator is Qt's vectorised one.
     QString text(raw.size() + breaks, Qt::Uninitialized);
     QChar *out = text.data();
-    for (const QChar c : raw) {
-        if (c == QChar::ParagraphSeparator) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else {
-            *out++ = c;
-        }
+    const QStringView rest(raw);
+    qsizetype from = 0;
+    for (qsizetype at; (at = rest.indexOf(QChar::ParagraphSeparator, from)) >= 0; from = at + 1) {
+        out = std::copy(raw.constData() + from, raw.constData() + at, out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
+    std::copy(raw.constData() + from, raw.constData() + raw.size(), out);
     return text;
 }
 

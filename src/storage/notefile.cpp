@@ -7,32 +7,74 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace notefile {
 
+namespace {
+
+// Line breaks in the text: bytes that are CR or LF, and CR LF pairs among them. Blocks of a fixed
+// length let the compiler count with vector instructions.
+struct BreakCount
+{
+    qsizetype carriageReturns = 0;
+    qsizetype lineFeeds = 0;
+    qsizetype pairs = 0;
+    qsizetype lone() const { return carriageReturns + lineFeeds - 2 * pairs; }
+};
+
+BreakCount countBreaks(const char *data, qsizetype size)
+{
+    constexpr qsizetype block = 64;
+    BreakCount count;
+    qsizetype i = 0;
+    for (; i + block < size; i += block) { // "<": the pair test looks one byte ahead
+        unsigned cr = 0, lf = 0, pairs = 0;
+        for (qsizetype j = 0; j < block; ++j) {
+            cr += data[i + j] == '\r';
+            lf += data[i + j] == '\n';
+            pairs += (data[i + j] == '\r') & (data[i + j + 1] == '\n');
+        }
+        count.carriageReturns += cr;
+        count.lineFeeds += lf;
+        count.pairs += pairs;
+    }
+    for (; i < size; ++i) {
+        count.carriageReturns += data[i] == '\r';
+        count.lineFeeds += data[i] == '\n';
+        count.pairs += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+    }
+    return count;
+}
+
+} // namespace
+
 QByteArray normalizeLineBreaks(QByteArray bytes)
 {
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
-    // Both counts are plain sums over the bytes, which the compiler vectorises: a note that is
-    // CR LF already costs one fast read and no copy.
-    qsizetype breakBytes = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        breakBytes += (data[i] == '\r') + (data[i] == '\n');
-    if (breakBytes == 0)
-        return bytes;
-    qsizetype pairs = 0;
-    for (qsizetype i = 0; i + 1 < size; ++i)
-        pairs += (data[i] == '\r') & (data[i + 1] == '\n');
-    const qsizetype loneBreaks = breakBytes - 2 * pairs;
-    if (loneBreaks == 0)
+    const BreakCount breaks = countBreaks(data, size);
+    if (breaks.lone() == 0)
         return bytes;
 
-    QByteArray result(size + loneBreaks, Qt::Uninitialized);
+    QByteArray result(size + breaks.lone(), Qt::Uninitialized);
     char *out = result.data();
+    if (breaks.carriageReturns == 0) {
+        // LF only, the common other kind: whole lines are copied at once.
+        const char *from = data;
+        const char *const end = data + size;
+        while (const char *lf = static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)))) {
+            out = std::copy(from, lf, out);
+            *out++ = '\r';
+            *out++ = '\n';
+            from = lf + 1;
+        }
+        std::copy(from, end, out);
+        return result;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         if (c == '\r' || c == '\n') {
