@@ -3,6 +3,7 @@
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -89,7 +90,7 @@ QString Memo::text() const
     return text;
 }
 
-qsizetype Memo::size() const
+qsizetype Memo::savedSize() const
 {
     // Each block separator counts once among the characters and once more as the LF of its CR LF;
     // the document's last, implicit separator is no character of the text.
@@ -105,7 +106,7 @@ QString Memo::storable(QString incoming)
 
 qsizetype Memo::room() const
 {
-    return capacity - size() + fileSize(textCursor().selectedText());
+    return capacity - savedSize() + fileSize(textCursor().selectedText());
 }
 
 void Memo::setText(const QString &text)
@@ -113,6 +114,14 @@ void Memo::setText(const QString &text)
     const QString admitted = storable(text);
     if (fileSize(admitted) > capacity)
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+    // Lay the text out for the memo's width while the text is still the old one (see resizeEvent).
+    // The memo places its viewport at its own resize; the viewport's resize lays the text out.
+    if (m_laidOutWidth != viewport()->width()) {
+        QResizeEvent memoResize(QWidget::size(), QSize());
+        QCoreApplication::sendEvent(this, &memoResize);
+        QResizeEvent viewportResize(viewport()->size(), QSize());
+        QCoreApplication::sendEvent(viewport(), &viewportResize);
+    }
     setUpdatesEnabled(false);
     setPlainText(admitted);
     setUpdatesEnabled(true);
@@ -123,6 +132,20 @@ void Memo::setReadOnly(bool readOnly)
     QPlainTextEdit::setReadOnly(readOnly);
     if (readOnly)
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+// Qt lays every block out again, with a layout object each, at any resize without an old size,
+// which is how a memo that was never shown gets its first one. For a long note that costs a
+// second and tens of megabytes for nothing when the width is the one already laid out.
+void Memo::resizeEvent(QResizeEvent *event)
+{
+    if (!event->oldSize().isValid() && event->size().width() == m_laidOutWidth) {
+        QResizeEvent sameWidth(event->size(), event->size());
+        QPlainTextEdit::resizeEvent(&sameWidth);
+        return;
+    }
+    m_laidOutWidth = event->size().width();
+    QPlainTextEdit::resizeEvent(event);
 }
 
 void Memo::keyPressEvent(QKeyEvent *event)

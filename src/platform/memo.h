@@ -24,14 +24,15 @@ public:
     // EInvalidOperation when the rest is beyond the capacity, leaving the memo as it was.
     void setText(const QString &text);
 
-    // size - the text's size in file form, as a save would write it.
-    qsizetype size() const;
+    // savedSize - the size of the file a save would write: one byte per character, two per break.
+    qsizetype savedSize() const;
 
     // setReadOnly - as QPlainTextEdit's, but a read-only memo still moves its caret by keyboard,
     // so that a long note can be scrolled through.
     void setReadOnly(bool readOnly);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -42,4 +43,6 @@ private:
     // takes the place of the selection.
     static QString storable(QString incoming);
     qsizetype room() const;
+
+    int m_laidOutWidth = -1;
 };

@@ -76,11 +76,10 @@ private Q_SLOTS:
         const qsizetype capacity = Memo::capacity;
         QTest::newRow("exactly the capacity") << noteOfSize(capacity) << "";
         QTest::newRow("one byte past it") << noteOfSize(capacity + 1) << "Text exceeds memo capacity.";
-        // LF-only: 1000 LFs take 1000 bytes more once saved.
-        QTest::newRow("LF-only, at the capacity once saved")
-            << QByteArray(capacity - 2000, 'x') + QByteArray(1000, '\n') << "";
-        QTest::newRow("LF-only, past it once saved")
-            << QByteArray(capacity - 1999, 'x') + QByteArray(1000, '\n') << "Text exceeds memo capacity.";
+        // LF-only lines of 1023 bytes on disk are 1024 once saved.
+        const QByteArray lfOnly = (QByteArray(1022, 'x') + "\n").repeated(capacity / 1024);
+        QTest::newRow("LF-only, at the capacity once saved") << lfOnly << "";
+        QTest::newRow("LF-only, past it once saved") << lfOnly + "x" << "Text exceeds memo capacity.";
         QTest::newRow("a NUL before the capacity ends the text")
             << QByteArray("short\0", 6) + QByteArray(capacity, 'z') << "";
     }
@@ -99,15 +98,15 @@ private Q_SLOTS:
             QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
             return;
         }
-        QVERIFY(form->Memo1->size() <= Memo::capacity);
+        QVERIFY(form->Memo1->savedSize() <= Memo::capacity);
         form->BitBtn2->click();
         form->Button1->click();
         const QByteArray saved = readBytes("kavor_l.dat");
-        QCOMPARE(saved.size(), form->Memo1->size());
+        QCOMPARE(saved.size(), form->Memo1->savedSize());
         form.reset();
         TForm1 next;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(next.Memo1->size(), saved.size());
+        QCOMPARE(next.Memo1->savedSize(), saved.size());
     }
 
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
@@ -116,7 +115,7 @@ private Q_SLOTS:
     {
         auto form = editing(noteOfSize(Memo::capacity - 1));
         typeText(form->Memo1, "a");
-        QCOMPARE(form->Memo1->size(), Memo::capacity);
+        QCOMPARE(form->Memo1->savedSize(), Memo::capacity);
         const QString full = form->Memo1->text();
         typeText(form->Memo1, "b");
         QTest::keyClick(form->Memo1, Qt::Key_Return);
@@ -129,10 +128,10 @@ private Q_SLOTS:
 
         QTest::keyClick(form->Memo1, Qt::Key_Backspace);
         QTest::keyClick(form->Memo1, Qt::Key_Return); // two bytes where one is free: not taken
-        QCOMPARE(form->Memo1->size(), Memo::capacity - 1);
+        QCOMPARE(form->Memo1->savedSize(), Memo::capacity - 1);
         QTest::keyClick(form->Memo1, Qt::Key_Left, Qt::ShiftModifier);
         QTest::keyClick(form->Memo1, Qt::Key_Return); // in place of the selection it fits
-        QCOMPARE(form->Memo1->size(), Memo::capacity);
+        QCOMPARE(form->Memo1->savedSize(), Memo::capacity);
         QVERIFY(form->Memo1->text().endsWith("\r\n"));
     }
 
@@ -166,7 +165,7 @@ private Q_SLOTS:
         else
             commit(*form, incoming);
         const QString after = form->Memo1->text();
-        QVERIFY(form->Memo1->size() <= Memo::capacity);
+        QVERIFY(form->Memo1->savedSize() <= Memo::capacity);
         QCOMPARE(after.size() - before.size(), taken.size());
         if (way != "drop") // a drop lands where the pointer is, not at the caret
             QCOMPARE(after, before + taken);
