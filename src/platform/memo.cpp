@@ -54,6 +54,22 @@ QString cutToFit(const QString &text, qsizetype room)
     return text;
 }
 
+// Qt breaks a word that does not fit a line by measuring the rest of the word again for every
+// line: quadratic in the word's length, so a note of one word of megabytes would hang the start.
+// No line holds a word this long anyway; a text that has one is broken anywhere instead.
+constexpr qsizetype longestWordBrokenAtBoundaries = 8192;
+
+bool hasOverlongWord(QStringView text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.unicode() > u' ' ? run + 1 : 0;
+        if (run > longestWordBrokenAtBoundaries)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
@@ -68,6 +84,17 @@ Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
     document()->setDefaultTextOption(option);
     // An edit control never hides part of a word: one that is wider than a line is broken.
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void Memo::wrapFor(QStringView incoming, bool replacesAll)
+{
+    QTextOption::WrapMode mode = wordWrapMode();
+    if (hasOverlongWord(incoming))
+        mode = QTextOption::WrapAnywhere;
+    else if (replacesAll)
+        mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (mode != wordWrapMode()) // a change lays every block out again
+        setWordWrapMode(mode);
 }
 
 QString Memo::text() const
@@ -122,6 +149,7 @@ void Memo::setText(const QString &text)
         QResizeEvent viewportResize(viewport()->size(), QSize());
         QCoreApplication::sendEvent(viewport(), &viewportResize);
     }
+    wrapFor(admitted, true);
     setUpdatesEnabled(false);
     setPlainText(admitted);
     setUpdatesEnabled(true);
@@ -213,6 +241,8 @@ void Memo::insertFromMimeData(const QMimeData *source)
     if (!source->hasText())
         return;
     const QString admitted = cutToFit(storable(source->text()), room());
-    if (!admitted.isEmpty())
-        insertPlainText(admitted); // what does not fit at all changes nothing, not even the selection
+    if (admitted.isEmpty())
+        return; // what does not fit at all changes nothing, not even the selection
+    wrapFor(admitted, false);
+    insertPlainText(admitted);
 }

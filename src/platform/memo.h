@@ -43,6 +43,8 @@ private:
     // takes the place of the selection.
     static QString storable(QString incoming);
     qsizetype room() const;
+    // wrapFor - the wrap mode that keeps laying out the incoming text linear in its length.
+    void wrapFor(QStringView incoming, bool replacesAll);
 
     int m_laidOutWidth = -1;
 };

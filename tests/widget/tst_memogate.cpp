@@ -1,6 +1,7 @@
 #include "support/formfixture.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QClipboard>
 #include <QMimeData>
@@ -218,6 +219,21 @@ private Q_SLOTS:
         for (int i = 0; i < layout->lineCount(); ++i)
             QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString("line %1 overflows").arg(i)));
         QCOMPARE(layout->lineAt(0).textLength(), 7); // the short word keeps its own line
+    }
+
+    // Breaking a word at the memo's edge must stay linear in the word's length: a note that is
+    // one word of megabytes once took minutes to show. The bound is generous on purpose.
+    void aNoteOfOneHugeWordShowsAtOnce()
+    {
+        writeStartFiles({QByteArray(2 * 1024 * 1024, 'x'), QByteArray("0\r\n")});
+        QElapsedTimer clock;
+        clock.start();
+        TForm1 form;
+        showActive(&form);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(form.Memo1->savedSize(), 2 * 1024 * 1024);
+        QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
     }
 };
 
