@@ -45,7 +45,8 @@ class InstallTree(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-install-")
-        cls.prefix = cls.scratch.name
+        # Under usr/, as a system would hold it, so that AppStream can check the tree as a whole.
+        cls.prefix = os.path.join(cls.scratch.name, "usr")
         result = run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix])
         if result.returncode != 0:
             raise AssertionError(f"cmake --install failed:\n{result.stdout}{result.stderr}")
@@ -85,6 +86,9 @@ class InstallTree(unittest.TestCase):
     def test_metainfo(self):
         path = self.path(layout.METAINFO)
         result = run(["appstreamcli", "validate", "--no-net", "--pedantic", path])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The metadata together with the desktop entry and the icons it names.
+        result = run(["appstreamcli", "validate-tree", "--no-net", "--pedantic", self.scratch.name])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         root = ElementTree.parse(path).getroot()
         language = "{http://www.w3.org/XML/1998/namespace}lang"
