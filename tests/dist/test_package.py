@@ -76,6 +76,35 @@ class Package(unittest.TestCase):
                       ",".join(LINTIAN_SUPPRESSED), self.deb])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_install_then_remove_leaves_nothing_behind(self):
+        # dpkg in a root folder of its own: the system's package database stays untouched, and
+        # the dependencies, missing there, are waived.
+        with tempfile.TemporaryDirectory(prefix="kavorinlumex-dpkg-root-") as root:
+            database = os.path.join(root, "var", "lib", "dpkg")
+            for folder in ("info", "updates", "triggers"):
+                os.makedirs(os.path.join(database, folder))
+            for name in ("status", "available"):
+                open(os.path.join(database, name), "w").close()
+            dpkg = ["dpkg", f"--root={root}"]
+            installed = run(dpkg + ["--force-depends", "-i", self.deb])
+            self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+            self.assertTrue(os.path.isfile(os.path.join(root, "usr", "bin", "kavorinlumex")))
+            removed = run(dpkg + ["-r", "kavorinlumex"])
+            self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
+            database_folders = {"var", os.path.join("var", "lib"), os.path.relpath(database, root)}
+            left = []
+            for folder, folders, files in os.walk(root):
+                relative = os.path.relpath(folder, root)
+                if relative == os.path.relpath(database, root):
+                    folders.clear()
+                    continue
+                inside = [os.path.normpath(os.path.join(relative, name)) for name in folders]
+                left += [name + os.sep for name in inside if name not in database_folders]
+                left += [os.path.normpath(os.path.join(relative, name)) for name in files]
+            self.assertEqual(left, [])
+            status = run(dpkg + ["-s", "kavorinlumex"])
+            self.assertNotIn("Status: install", status.stdout)
+
     def test_binary_is_hardened_stripped_and_without_runpath(self):
         binary = os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex")
         header = run(["readelf", "-hW", binary], check=True).stdout
