@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2025-2026 The KavorinLumex authors
 """scripts/package.sh makes a hardened Debian package that lintian accepts."""
 
+import gzip
 import os
-import re
 import subprocess
 import tempfile
 import unittest
@@ -67,6 +67,9 @@ class Package(unittest.TestCase):
             self.assertIn(needed, depends)
         self.assertEqual(self.field("Recommends"), "qt6-wayland")
         self.assertEqual(self.field("Version"), "0.6-1")
+        changelog = os.path.join(self.scratch.name, "usr/share/doc/kavorinlumex/changelog.Debian.gz")
+        with gzip.open(changelog, "rt", encoding="utf-8") as entries:
+            self.assertTrue(entries.readline().startswith("kavorinlumex (0.6-1) "))
         summary, _, extended = self.field("Description").partition("\n")
         self.assertTrue(summary.strip())
         self.assertGreater(len(extended.splitlines()), 3, "an extended description")
