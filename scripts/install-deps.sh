@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, when some are missing.
-# Usage: scripts/install-deps.sh run|test
+# Usage: scripts/install-deps.sh run|test|package
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev qt6-svg-dev)
+build=(g++ cmake make qt6-base-dev qt6-svg-dev librsvg2-bin)
 run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2)
-test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity)
+test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
+      desktop-file-utils appstream man-db)
+# Building the Debian package and checking it.
+package=(dpkg-dev file lintian)
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}") ;;
+    package) wanted=("${build[@]}" "${package[@]}") ;;
+    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()
