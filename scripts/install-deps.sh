@@ -4,8 +4,9 @@
 set -euo pipefail
 
 build=(g++ cmake make qt6-base-dev qt6-svg-dev)
-run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2)
-test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity)
+run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n)
+test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
+      at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland)
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;
