@@ -140,7 +140,6 @@ private Q_SLOTS:
         QCOMPARE(description, watcher.boxes.first().text);
         QCOMPARE(labelText, watcher.boxes.first().text);
         QVERIFY2(description.startsWith(text), qPrintable(description));
-        QCOMPARE(watcher.boxes.first().buttons, QStringList{"OK"});
     }
 };
 

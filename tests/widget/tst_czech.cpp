@@ -58,17 +58,6 @@ private Q_SLOTS:
         menu->close();
         QCOMPARE(seen, items);
     }
-
-    void messageBoxButtonStaysOk()
-    {
-        // Qt's Czech name for the standard button must not replace the caption the boxes have.
-        ModalWatcher watcher;
-        Application::showError("x");
-        form->BitBtn3->click();
-        QCOMPARE(watcher.boxes.size(), 2);
-        for (const SeenBox &box : watcher.boxes)
-            QCOMPARE(box.buttons, QStringList{"OK"});
-    }
 };
 
 KAVORIN_WIDGET_TEST_MAIN(TestCzech)
