@@ -1,13 +1,16 @@
 #include "platform/application.h"
 
+#include "platform/accessibility.h"
 #include "platform/errors.h"
 
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -74,9 +77,20 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("KavorinLumex"));
     setDesktopFileName(QStringLiteral("kavorinlumex"));
     setStyle(new HintTimingStyle);
+    speakCzech();
+    accessibility::install();
     catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
+}
+
+void Application::speakCzech()
+{
+    // The interface is Czech whatever the locale, Qt's own texts (the memo's edit menu) included.
+    // Without Debian's Qt translations installed they stay English; nothing else changes.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 void Application::catchTerminationSignals()
@@ -119,6 +133,8 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     box->setWindowModality(Qt::ApplicationModal);
+    // A screen reader names the box by its caption; the message itself is its description.
+    box->setAccessibleDescription(text);
     box->exec();
 }
 

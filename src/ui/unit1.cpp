@@ -1,5 +1,6 @@
 #include "ui/unit1.h"
 
+#include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/cp1250.h"
@@ -143,6 +144,13 @@ void TForm1::createComponents()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(10000);
+
+    // What a screen reader says of the controls that have no caption; the buttons and the check
+    // box speak their captions, with their hints as descriptions.
+    Memo1->setAccessibleName(QStringLiteral("Text připomínky"));
+    accessibility::setRole(Image1, QAccessible::Graphic);
+    Image1->setAccessibleName(QStringLiteral("Svitek s pečetí"));
+    Image1->setAccessibleDescription(QStringLiteral("Ozdobný obrázek: svinutý list papíru s černou pečetí"));
 
     setTabOrder(Memo1, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);

@@ -497,12 +497,13 @@ class E2ETestCase(unittest.TestCase):
 
     screen = (1280, 1024)
     dpi = 96
+    session_class = XSession
 
     @classmethod
     def setUpClass(cls):
         if not os.access(BINARY, os.X_OK):
             raise unittest.SkipTest(f"no program at {BINARY}; set KAVORINLUMEX_BINARY")
-        cls.x = XSession(*cls.screen, dpi=cls.dpi)
+        cls.x = cls.session_class(*cls.screen, dpi=cls.dpi)
         cls.addClassCleanup(cls.x.stop)
         cls.x.start()
 

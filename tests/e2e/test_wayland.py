@@ -1,0 +1,133 @@
+"""Under a Wayland session: the program starts on Qt's Wayland platform in weston's headless
+compositor, with no X server anywhere, shows its window with the note, and SIGTERM ends it
+with exit code 0."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import atspi
+from harness import (BINARY, NOTE, SETTING, WINDOW_TIMEOUT, Image, Program, _die_with_parent, _end_group,
+                     poll_until)
+
+SOCKET = "wayland-kavorin"
+BLUE = (0, 0, 255)  # the heading "Informace:"
+RED = (255, 0, 0)  # the note
+
+
+def setUpModule():
+    atspi.start_bus()
+
+
+def tearDownModule():
+    atspi.stop_bus()
+
+
+class Weston:
+    """weston on its headless backend, drawing with pixman so that screenshots hold pixels."""
+
+    def __init__(self):
+        self.dir = None
+        self._weston = None
+
+    def start(self):
+        self.dir = tempfile.mkdtemp(prefix="kavorin-e2e-wl-")  # mode 0700, as the protocol asks
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["XDG_RUNTIME_DIR"] = self.dir
+        # --debug lets weston-screenshooter read the output.
+        self._weston = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={SOCKET}", "--width=1024",
+             "--height=768", "--no-config", "--idle-time=0", "--debug", f"--log={self.dir}/weston.log"],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True, preexec_fn=_die_with_parent)
+
+        def ready():
+            if self._weston.poll() is not None:
+                raise RuntimeError("weston ended: " + self.log())
+            return (Path(self.dir) / SOCKET).is_socket()
+
+        poll_until(ready, WINDOW_TIMEOUT, 0.1, "weston's socket")
+        return self
+
+    def stop(self):
+        _end_group(self._weston)
+        self._weston = None
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def log(self):
+        try:
+            return (Path(self.dir) / "weston.log").read_text(errors="replace")[-2000:]
+        except OSError:
+            return ""
+
+    def env(self):
+        """A Wayland session's environment: no X display at all."""
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_") and k != "DISPLAY"}
+        env.update(XDG_RUNTIME_DIR=self.dir, WAYLAND_DISPLAY=SOCKET, XDG_SESSION_TYPE="wayland")
+        return atspi.program_env(env)
+
+    def screenshot(self):
+        """What weston's output shows now."""
+        shots = Path(tempfile.mkdtemp(prefix="shot-", dir=self.dir))
+        try:
+            subprocess.run(["weston-screenshooter"], cwd=shots, env=self.env(), capture_output=True, timeout=60,
+                           check=True)
+            png = next(shots.glob("*.png"))
+            ppm = subprocess.run(["convert", str(png), "-depth", "8", "ppm:-"], capture_output=True, timeout=60,
+                                 check=True).stdout
+            return Image(ppm)
+        finally:
+            shutil.rmtree(shots, ignore_errors=True)
+
+
+class WaylandTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(BINARY, os.X_OK):
+            raise unittest.SkipTest(f"no program at {BINARY}; set KAVORINLUMEX_BINARY")
+        self.weston = Weston().start()
+        self.addCleanup(self.weston.stop)
+        self.dir = tempfile.mkdtemp(prefix="kavorin-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def test_window_shows_the_note_and_sigterm_ends_it(self):
+        note = "Zalít květiny\r\na koupit chléb".encode("cp1250")
+        (Path(self.dir) / NOTE).write_bytes(note)
+        (Path(self.dir) / SETTING).write_bytes(b"0\r\n")
+        program = Program(self.weston, self.dir).start()
+        self.addCleanup(program.stop)
+
+        seen = {}
+
+        def drawn():
+            if program.poll() is not None:
+                raise AssertionError(f"the program ended ({program.poll()}): {program.stderr_text()}")
+            shot = self.weston.screenshot()
+            whole = (0, 0, shot.width, shot.height)
+            seen.update(heading=shot.count(whole, lambda rgb: rgb == BLUE),
+                        note=shot.count(whole, lambda rgb: rgb == RED))
+            return seen["heading"] > 300 and seen["note"] > 60
+
+        # Only a Wayland client can draw there: no X server runs for it to fall back on.
+        try:
+            poll_until(drawn, WINDOW_TIMEOUT, 0.5, "the window on weston's output")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; pure blue and red pixels seen: {seen}") from None
+
+        frame = atspi.window(atspi.application(program.process.pid), "frame", "KavorinLumex 0.6")
+        memo = [c for c in atspi.children(frame) if c.get_role_name() == "text"][0]
+        self.assertEqual(atspi.text(memo).splitlines(), ["Zalít květiny", "a koupit chléb"])
+
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(10), 0)
+        self.assertEqual((Path(self.dir) / NOTE).read_bytes(), note)
+        self.assertEqual((Path(self.dir) / SETTING).read_bytes(), b"0\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
