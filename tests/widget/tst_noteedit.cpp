@@ -215,6 +215,37 @@ private Q_SLOTS:
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("my edit"));
     }
 
+    void cancelWithAnObstacleKeepsTheEdit_data()
+    {
+        const QString cannotOpen = "Cannot open file kavor_l.dat.";
+        obstacleRows<QString>({
+            {Obstacle::Fifo, cannotOpen},
+            {Obstacle::EndlessDevice, cannotOpen},
+            {Obstacle::Directory, cannotOpen},
+            {Obstacle::Locked, cannotOpen},
+        });
+    }
+
+    // "Storno" with something in the note's place neither hangs nor loses the typed text.
+    void cancelWithAnObstacleKeepsTheEdit()
+    {
+        QFETCH(Obstacle, obstacle);
+        QFETCH(QString, expected);
+        writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        form.Memo1->setPlainText("my edit");
+        QVERIFY(QFile::remove("kavor_l.dat"));
+        ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
+        if (QTest::currentTestFailed())
+            return;
+        ModalWatcher watcher;
+        form.Button2->click();
+        QCOMPARE(watcher.texts(), QStringList{expected});
+        QVERIFY(inEditMode(form));
+        QCOMPARE(form.Memo1->text(), QString("my edit"));
+    }
+
     void cancelRefusesANoteBeyondCapacity()
     {
         writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
