@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/: everything, or the targets named.
+# Configures and builds into build/ with the dev preset: everything, or the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset dev >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build build -j"$(nproc)" "${targets[@]}"
+cmake --build --preset dev -j"$(nproc)" "${targets[@]}"
