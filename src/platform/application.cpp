@@ -20,7 +20,7 @@
 
 namespace {
 
-// Hints show after 500 ms at rest; a neighbour's hint follows at once while one is up.
+// Qt's tooltips with the timing of the old framework's hints.
 class HintTimingStyle : public QProxyStyle
 {
 public:
@@ -29,9 +29,9 @@ public:
     {
         switch (hint) {
         case SH_ToolTip_WakeUpDelay:
-            return 500;
+            return Application::hintDelay;
         case SH_ToolTip_FallAsleepDelay:
-            return 50;
+            return Application::hintFollowDelay;
         default:
             return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
@@ -72,10 +72,16 @@ void Application::prepareProcess()
     catchTerminationSignals();
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+int &Application::commandLine(const char *command)
 {
-    setApplicationName(QStringLiteral("KavorinLumex"));
-    setDesktopFileName(QStringLiteral("kavorinlumex"));
+    // Qt keeps both for the application's lifetime and never writes to the strings.
+    s_argv[0] = const_cast<char *>(command);
+    s_argc = 1;
+    return s_argc;
+}
+
+Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
+{
     setStyle(new HintTimingStyle);
     speakCzech();
     accessibility::install();
@@ -111,7 +117,7 @@ void Application::catchTerminationSignals()
 
 QString Application::title()
 {
-    return QStringLiteral("KavorinLumex");
+    return applicationName();
 }
 
 QString Application::errorBoxText(const QString &message)

@@ -19,10 +19,19 @@ public:
     // write fail instead of killing the process.
     static void prepareProcess();
 
-    Application(int &argc, char **argv);
+    // Qt sees a command line of the command's name alone, so that none of its own options
+    // (-style, -reverse, -qwindowtitle ...) can change the program; the environment variables Qt
+    // reads still apply. Name, desktop file name and version are the caller's to set.
+    explicit Application(const char *command);
 
-    // title - "KavorinLumex", the caption of every message box of the program.
+    // title - the application's name: the caption of every message box of the program.
     static QString title();
+
+    // Hints show after hintDelay ms at rest, after hintFollowDelay ms when the pointer moves
+    // straight on from one hint to the next, and disappear after hintDuration ms.
+    static constexpr int hintDelay = 500;
+    static constexpr int hintFollowDelay = 50;
+    static constexpr int hintDuration = 2500;
 
     // errorBoxText - the message with the full stop the error box appends.
     static QString errorBoxText(const QString &message);
@@ -88,6 +97,10 @@ public:
     [[noreturn]] static void run();
 
 private:
+    static int &commandLine(const char *command);
+    static inline int s_argc = 0;
+    static inline char *s_argv[2] = {};
+
     static void report(std::exception_ptr failure, const std::exception &what);
     static inline std::exception_ptr *s_nestedFailure = nullptr;
     static void catchTerminationSignals();

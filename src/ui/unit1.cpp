@@ -9,6 +9,7 @@
 #include "platform/memo.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
+#include "ui/program.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -62,7 +63,7 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
 TForm1::TForm1()
 {
     Form1 = this;
-    setWindowTitle(QStringLiteral("KavorinLumex 0.6"));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QLatin1String(program::name), QLatin1String(program::version)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(QIcon(QStringLiteral(":/icon.xpm")));
     setFixedSize(632, 450);
@@ -111,7 +112,7 @@ void TForm1::createComponents()
         button->setGeometry(geometry);
         button->setFont(layoutFont(pixelSize, bold));
         button->setToolTip(hint);
-        button->setToolTipDuration(2500);
+        button->setToolTipDuration(Application::hintDuration);
         return button;
     };
     BitBtn1 = glyphButton(QStringLiteral(" OK"), ":/glyph-ok.xpm", {258, 222, 361, 97}, 32, true,
@@ -127,7 +128,7 @@ void TForm1::createComponents()
         button->setGeometry(geometry);
         button->setFont(layoutFont(pixelSize, true));
         button->setToolTip(hint);
-        button->setToolTipDuration(2500);
+        button->setToolTipDuration(Application::hintDuration);
         button->hide();
         return button;
     };
@@ -140,7 +141,7 @@ void TForm1::createComponents()
     CheckBox1->setGeometry(20, 224, 229, 17);
     CheckBox1->setToolTip(QStringLiteral("Zaškrtnete-li toto políčko, program se při příštím spuštění po "
                                          "10 sekundách automaticky zavře."));
-    CheckBox1->setToolTipDuration(2500);
+    CheckBox1->setToolTipDuration(Application::hintDuration);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(10000);
@@ -174,11 +175,12 @@ void TForm1::bindHandlers()
 
 QString TForm1::aboutText()
 {
-    return QStringLiteral("*** KAVORIN LUMEX  verze 0.6 ***\n\r"
+    return QStringLiteral("*** KAVORIN LUMEX  verze %1 ***\n\r"
                           "Autoři: vývojáři programu KavorinLumex\n\r"
                           "Vytvořeno v letech 2025-2026\n\r"
                           "URL: https://www.example.org/kavorinlumex\n\r"
-                          "E-mail: kavorinlumex@example.org");
+                          "E-mail: kavorinlumex@example.org")
+        .arg(QLatin1String(program::version));
 }
 
 void TForm1::BitBtn1Click(QObject *)

@@ -7,6 +7,7 @@
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
 #include "support/scratch.h"
+#include "ui/program.h"
 #include "ui/unit1.h"
 
 #include <QAbstractButton>
@@ -94,11 +95,15 @@ inline void writeStartFiles(const StartFiles &files)
         writeBytes("Kavor_l.vyp", *files.setting);
 }
 
-// Widget tests run on the program's own application object, so that its style and title hold.
+// Widget tests run on the program's own application object, named as main() names it, so that
+// its style and title hold. The test's own options go to Qt Test only.
 #define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                       \
     int main(int argc, char *argv[])                                                                              \
     {                                                                                                              \
-        Application application(argc, argv);                                                                      \
+        Application::setApplicationName(QString::fromLatin1(program::name));                                    \
+        Application::setApplicationVersion(QString::fromLatin1(program::version));                              \
+        Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));                         \
+        Application application(program::command);                                                              \
         TestClass test;                                                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
         return QTest::qExec(&test, argc, argv);                                                                    \
