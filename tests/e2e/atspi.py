@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import tempfile
 
-from harness import WINDOW_TIMEOUT, _end_group, poll_until
+from processes import WINDOW_TIMEOUT, end_group, poll_until
 
 _bus = None
 _bus_dir = None
@@ -70,7 +70,7 @@ def start_bus():
 def stop_bus():
     """Ends the session bus with the launcher, accessibility bus and registry it started."""
     global _bus, _bus_dir
-    _end_group(_bus)
+    end_group(_bus)
     _bus = None
     if _bus_dir:
         shutil.rmtree(_bus_dir, ignore_errors=True)

@@ -11,8 +11,9 @@ import unittest
 from pathlib import Path
 
 import atspi
-from harness import (BINARY, NOTE, SETTING, WINDOW_TIMEOUT, Image, Program, _die_with_parent, _end_group,
-                     poll_until)
+from harness import BINARY, NOTE, SETTING, WINDOW_TIMEOUT, Program, poll_until
+from processes import die_with_parent, end_group
+from screen import Image
 
 SOCKET = "wayland-kavorin"
 BLUE = (0, 0, 255)  # the heading "Informace:"
@@ -43,7 +44,7 @@ class Weston:
             ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={SOCKET}", "--width=1024",
              "--height=768", "--no-config", "--idle-time=0", "--debug", f"--log={self.dir}/weston.log"],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True, preexec_fn=_die_with_parent)
+            start_new_session=True, preexec_fn=die_with_parent)
 
         def ready():
             if self._weston.poll() is not None:
@@ -54,7 +55,7 @@ class Weston:
         return self
 
     def stop(self):
-        _end_group(self._weston)
+        end_group(self._weston)
         self._weston = None
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
