@@ -93,8 +93,9 @@ class E2ETestCase(unittest.TestCase):
 
     # --- the program ---
 
-    def launch(self):
-        program = Program(self.x, self.dir)
+    def launch(self, *args):
+        """Starts the program in the scratch directory, with args on its command line."""
+        program = Program(self.x, self.dir, args)
         self.addCleanup(program.stop)
         self._programs.append(program)
         return program.start()

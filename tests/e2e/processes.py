@@ -89,9 +89,10 @@ def poll_until(condition, timeout, interval=0.05, message="condition"):
 class Program:
     """One run of the program in a directory."""
 
-    def __init__(self, session, directory):
+    def __init__(self, session, directory, args=()):
         self.session = session
         self.directory = directory
+        self.args = list(args)
         self.process = None
         self.started = None
         self.ended = None
@@ -99,7 +100,7 @@ class Program:
 
     def start(self):
         self.started = time.monotonic()
-        self.process = subprocess.Popen([BINARY], cwd=self.directory, env=self.session.env(),
+        self.process = subprocess.Popen([BINARY] + self.args, cwd=self.directory, env=self.session.env(),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self._stderr, start_new_session=True,
                                         preexec_fn=die_with_parent)

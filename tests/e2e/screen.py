@@ -27,6 +27,14 @@ class Image:
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
 
+    def differing(self, other, outside=(0, 0, 0, 0)):
+        """How many pixels differ from those of the same-sized image other, leaving out the
+        rectangle outside."""
+        left, top, width, height = outside
+        return sum(1 for y in range(self.height) for x in range(self.width)
+                   if not (left <= x < left + width and top <= y < top + height)
+                   and self.pixel(x, y) != other.pixel(x, y))
+
     def count(self, rect, predicate):
         left, top, width, height = rect
         return sum(1 for y in range(top, top + height) for x in range(left, left + width)

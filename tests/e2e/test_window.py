@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY, MAIN_TITLE, NOTE, SETTING, E2ETestCase
+from harness import BINARY, MAIN_TITLE, MEMO, NOTE, OK_BUTTON, SETTING, E2ETestCase, centre
 
 SIZE = (632, 450)
 
@@ -60,6 +60,30 @@ class SmallScreenTest(E2ETestCase):
         left, _, top, _ = self.x.frame_extents(window)
         self.assertEqual((geometry["x"] - left, geometry["y"] - top), (0, 0))
         self.assertEqual((geometry["width"], geometry["height"]), SIZE)
+
+
+class CommandLineTest(E2ETestCase):
+    """The program reads no command line, so Qt's own options change nothing either."""
+
+    def test_qt_options_change_nothing(self):
+        # A button under the pointer would look different.
+        self.x.park_pointer()
+        program, window = self.start()
+        plain = self.x.image(window)
+        self.x.click(window, centre(OK_BUTTON))
+        self.assertEqual(program.wait(10), 0)
+        for options in (["-qwindowtitle", "X"], ["-reverse"], ["-style", "windows"]):
+            with self.case(options=" ".join(options)):
+                self.files()
+                self.x.park_pointer()
+                program = self.launch(*options)
+                window = self.main_window(program)  # found by its own caption
+                self.assertIn(f'"{MAIN_TITLE}"', self.x.prop(window, "_NET_WM_NAME"))
+                self.assertIn(f'"{MAIN_TITLE}"', self.x.prop(window, "WM_NAME"))
+                # The same window, pixel for pixel; the memo is left out for its blinking caret.
+                self.assertEqual(self.x.image(window).differing(plain, outside=MEMO), 0)
+                self.x.click(window, centre(OK_BUTTON))
+                self.assertEqual(program.wait(10), 0)
 
 
 class NoDisplayTest(unittest.TestCase):

@@ -165,7 +165,12 @@ class XSession(ScreenReading):
                 last[:] = [geometry, 0]
             return last[1] >= 3
 
-        poll_until(settled, timeout, 0.1, "the window to settle")
+        try:
+            poll_until(settled, timeout, 0.1, "the window to settle")
+        except AssertionError as failure:
+            wm = "running" if self._wm is not None and self._wm.poll() is None else "ended"
+            raise AssertionError(f"{failure}: geometry {last[0]}, frame extents {self.frame_extents(window)}, "
+                                 f"metacity {wm}: {self._log('metacity.log')}") from None
 
     def geometry(self, window):
         out = self.run(["xwininfo", "-id", str(window)])
@@ -202,6 +207,10 @@ class XSession(ScreenReading):
     def click(self, window, point):
         x, y = point
         self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"])
+
+    def park_pointer(self):
+        """Moves the mouse pointer to the screen's top left corner, off every window."""
+        self.run(["xdotool", "mousemove", "0", "0"])
 
     def drag(self, window, start, end):
         self.run(["xdotool", "mousemove", "--window", str(window), str(start[0]), str(start[1]),
