@@ -145,6 +145,8 @@ void TForm1::createComponents()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(10000);
+    // Qt's default coarse timer may fire up to 5 % early; the tick must never come before 10 s.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     // What a screen reader says of the controls that have no caption; the buttons and the check
     // box speak their captions, with their hints as descriptions.

@@ -6,6 +6,7 @@ import contextlib
 import os
 import shutil
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -103,6 +104,8 @@ class E2ETestCase(unittest.TestCase):
     def main_window(self, program):
         """The main window once it is placed and drawn."""
         window = self.x.wait_window(MAIN_TITLE, program=program)
+        if program.appeared is None:
+            program.appeared = time.monotonic()
         self.x.wait_settled(window)
         poll_until(lambda: self.x.image(window).count(HEADING, lambda rgb: rgb == (0, 0, 255)) > 50,
                    WINDOW_TIMEOUT, 0.1, "the window to be drawn")

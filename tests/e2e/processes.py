@@ -95,6 +95,7 @@ class Program:
         self.args = list(args)
         self.process = None
         self.started = None
+        self.appeared = None  # when its main window was first seen
         self.ended = None
         self._stderr = tempfile.TemporaryFile()
 
@@ -121,9 +122,6 @@ class Program:
         if self.ended is None:
             self.ended = time.monotonic()
         return code
-
-    def lifetime(self):
-        return self.ended - self.started
 
     def stderr_text(self):
         self._stderr.seek(0)

@@ -48,6 +48,7 @@ private Q_SLOTS:
         QVERIFY(!form->windowIcon().isNull());
         QVERIFY(!form->Timer1->isActive());
         QCOMPARE(form->Timer1->interval(), 10000);
+        QCOMPARE(form->Timer1->timerType(), Qt::PreciseTimer);
         QVERIFY(form->Image1->renderer()->isValid());
     }
 
