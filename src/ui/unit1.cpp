@@ -72,6 +72,7 @@ TForm1::TForm1()
     controls::pressActiveButtonOnEnter(this);
 
     createComponents();
+    nameComponents();
     bindHandlers();
     Application::guarded([this] { FormCreate(this); });
 }
@@ -161,6 +162,24 @@ void TForm1::createComponents()
     setTabOrder(BitBtn3, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, CheckBox1);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+// Each component carries its name, as the framework's Name property gives it.
+void TForm1::nameComponents()
+{
+    setObjectName(QStringLiteral("Form1"));
+    const std::pair<QObject *, const char *> components[] = {
+        {Memo1, "Memo1"},     {Label1, "Label1"},       {Image1, "Image1"},   {BitBtn1, "BitBtn1"},
+        {BitBtn2, "BitBtn2"}, {BitBtn3, "BitBtn3"},     {Button1, "Button1"}, {Button2, "Button2"},
+        {CheckBox1, "CheckBox1"}, {Timer1, "Timer1"}, {Label2, "Label2"}};
+    for (const auto &[component, name] : components)
+        component->setObjectName(QLatin1String(name));
 }
 
 void TForm1::bindHandlers()

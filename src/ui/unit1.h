@@ -17,6 +17,8 @@ class TForm1 : public QWidget
 public:
     // Builds the window, invisible and in normal mode, then runs FormCreate.
     TForm1();
+    // Form1 no longer refers to a destroyed window.
+    ~TForm1() override;
 
     Memo *Memo1;
     QLabel *Label1;
@@ -44,6 +46,7 @@ public:
 
 private:
     void createComponents();
+    void nameComponents();
     void bindHandlers();
     void showEditMode(bool edit);
     void loadNote();

@@ -52,6 +52,25 @@ private Q_SLOTS:
         QVERIFY(form->Image1->renderer()->isValid());
     }
 
+    void componentsCarryTheirNames()
+    {
+        QCOMPARE(form->objectName(), QString("Form1"));
+        const QList<QPair<QObject *, QString>> components = {
+            {form->Memo1, "Memo1"},     {form->Label1, "Label1"},     {form->Image1, "Image1"},
+            {form->BitBtn1, "BitBtn1"}, {form->BitBtn2, "BitBtn2"},   {form->BitBtn3, "BitBtn3"},
+            {form->Button1, "Button1"}, {form->Button2, "Button2"},   {form->CheckBox1, "CheckBox1"},
+            {form->Timer1, "Timer1"},   {form->Label2, "Label2"}};
+        for (const auto &[component, name] : components)
+            QCOMPARE(form->findChild<QObject *>(name, Qt::FindDirectChildrenOnly), component);
+    }
+
+    void form1IsClearedWithItsWindow()
+    {
+        QCOMPARE(Form1, form.get());
+        form.reset();
+        QCOMPARE(Form1, nullptr);
+    }
+
     void layout_data()
     {
         QTest::addColumn<QString>("name");
@@ -99,12 +118,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         QFETCH(QString, hint);
 
-        const QHash<QString, QWidget *> components = {
-            {"Label1", form->Label1},     {"Image1", form->Image1},   {"Label2", form->Label2},
-            {"Memo1", form->Memo1},       {"BitBtn1", form->BitBtn1}, {"BitBtn2", form->BitBtn2},
-            {"BitBtn3", form->BitBtn3},   {"Button1", form->Button1}, {"Button2", form->Button2},
-            {"CheckBox1", form->CheckBox1}};
-        QWidget *widget = components.value(name);
+        QWidget *widget = widgetNamed(name);
         QVERIFY(widget);
 
         if (auto *label = qobject_cast<QLabel *>(widget)) {
@@ -295,6 +309,7 @@ private Q_SLOTS:
         showActive(form.get());
         keepOkFromExiting(form.get());
         QWidget *target = focus == "Form1" ? form.get() : widgetNamed(focus);
+        QVERIFY(target);
         target->setFocus();
         QCOMPARE(QApplication::focusWidget(), target);
         const QStringList clicks = clicksDuring([&] { QTest::keyClick(target, Qt::Key_Return); });
@@ -391,34 +406,16 @@ private Q_SLOTS:
     }
 
 private:
-    QString nameOf(QWidget *widget) const
-    {
-        const QHash<QWidget *, QString> names = {
-            {form->Memo1, "Memo1"},     {form->BitBtn1, "BitBtn1"}, {form->BitBtn2, "BitBtn2"},
-            {form->BitBtn3, "BitBtn3"}, {form->Button1, "Button1"}, {form->Button2, "Button2"},
-            {form->CheckBox1, "CheckBox1"}, {form.get(), "Form1"}};
-        return names.value(widget, widget ? widget->metaObject()->className() : "nothing");
-    }
+    static QString nameOf(const QWidget *widget) { return widget ? widget->objectName() : QString("nothing"); }
 
-    QWidget *widgetNamed(const QString &name) const
-    {
-        for (QWidget *widget : {static_cast<QWidget *>(form->Memo1), static_cast<QWidget *>(form->BitBtn1),
-                                static_cast<QWidget *>(form->BitBtn2), static_cast<QWidget *>(form->BitBtn3),
-                                static_cast<QWidget *>(form->Button1), static_cast<QWidget *>(form->Button2),
-                                static_cast<QWidget *>(form->CheckBox1)}) {
-            if (nameOf(widget) == name)
-                return widget;
-        }
-        return nullptr;
-    }
+    QWidget *widgetNamed(const QString &name) const { return form->findChild<QWidget *>(name); }
 
     // The buttons clicked while the action runs, in order.
     QStringList clicksDuring(const std::function<void()> &action)
     {
         QStringList clicks;
         QList<QMetaObject::Connection> connections;
-        for (QPushButton *button : {static_cast<QPushButton *>(form->BitBtn1), static_cast<QPushButton *>(form->BitBtn2),
-                                    static_cast<QPushButton *>(form->BitBtn3), form->Button1, form->Button2})
+        for (QPushButton *button : form->findChildren<QPushButton *>())
             connections << connect(button, &QPushButton::clicked, this, [&, button] { clicks << nameOf(button); });
         ModalWatcher watcher; // the about box, should it open
         action();
