@@ -1,20 +1,15 @@
 #include "platform/glyphbutton.h"
 
-#include "platform/controls.h"
-
-#include <QApplication>
 #include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 GlyphButton::GlyphButton(const QString &caption, const QImage &glyphStrip, QWidget *parent)
-    : QPushButton(caption, parent),
+    : PushButton(caption, parent),
       m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
       m_disabledGlyph(glyphFromStrip(glyphStrip, 1))
 {
-    // The dark frame follows the focus, which may move between other widgets of the window.
-    connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
 }
 
 QImage GlyphButton::glyphFromStrip(const QImage &strip, int index)
@@ -58,11 +53,7 @@ void GlyphButton::paintEvent(QPaintEvent *)
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 
-    if (controls::activeButton(window()) == this) {
-        painter.setPen(palette().color(QPalette::Shadow));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    drawActiveFrame(painter);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/pushbutton.h"
+
 #include <QImage>
-#include <QPushButton>
 
 // A push button that draws a 16 x 16 glyph, a 4 px gap and its one-line caption as one block
-// centred on its face, shifted by one pixel while it is held down. The active button (see
-// controls::activeButton) gets a dark one-pixel frame.
-class GlyphButton : public QPushButton
+// centred on its face, shifted by one pixel while it is held down.
+class GlyphButton : public PushButton
 {
 public:
     // glyphStrip - a strip of 16 x 16 images: enabled look first, disabled look second. Each

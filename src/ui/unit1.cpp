@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
+#include "platform/pushbutton.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 #include "ui/program.h"
@@ -125,7 +126,7 @@ void TForm1::createComponents()
                           false, QStringLiteral("About"));
 
     const auto pushButton = [this](const QString &caption, QRect geometry, int pixelSize, const QString &hint) {
-        auto *button = new QPushButton(caption, this);
+        auto *button = new PushButton(caption, this);
         button->setGeometry(geometry);
         button->setFont(layoutFont(pixelSize, true));
         button->setToolTip(hint);

@@ -317,14 +317,68 @@ private Q_SLOTS:
         QCOMPARE(clicksDuring([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }), QStringList());
     }
 
+    void onlyTheActiveButtonWearsTheFrame_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("memo: the default button") << false << "Memo1" << "BitBtn1";
+        QTest::newRow("edit button") << false << "BitBtn2" << "BitBtn2";
+        QTest::newRow("about button") << false << "BitBtn3" << "BitBtn3";
+        QTest::newRow("save button in edit mode") << true << "Button1" << "Button1";
+        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
+    }
+
+    // The outermost ring of the button's pixels, and the middle of each of its four sides.
+    static QList<QRgb> ring(const QImage &image)
+    {
+        QList<QRgb> pixels;
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        for (int x = 0; x <= right; ++x)
+            pixels << image.pixel(x, 0) << image.pixel(x, bottom);
+        for (int y = 1; y < bottom; ++y)
+            pixels << image.pixel(0, y) << image.pixel(right, y);
+        return pixels;
+    }
+    static QList<QRgb> sides(const QImage &image)
+    {
+        const int right = image.width() - 1, bottom = image.height() - 1;
+        return {image.pixel(right / 2, 0), image.pixel(right / 2, bottom), image.pixel(0, bottom / 2),
+                image.pixel(right, bottom / 2)};
+    }
+
     void onlyTheActiveButtonWearsTheFrame()
     {
+        QFETCH(bool, editMode);
+        QFETCH(QString, focus);
+        QFETCH(QString, active);
         showActive(form.get());
-        QCOMPARE(controls::activeButton(form.get()), form->BitBtn1); // memo focused
-        form->BitBtn3->setFocus();
-        QCOMPARE(controls::activeButton(form.get()), form->BitBtn3);
-        form->CheckBox1->setFocus();
-        QCOMPARE(controls::activeButton(form.get()), form->BitBtn1);
+        if (editMode)
+            form->BitBtn2Click(form->BitBtn2);
+        widgetNamed(focus)->setFocus();
+        QCOMPARE(nameOf(QApplication::focusWidget()), focus);
+        QCOMPARE(nameOf(controls::activeButton(form.get())), active);
+
+        // The active button's edge is the dark frame all round; every other button's edge looks
+        // the same as any plain button's, the default button's included.
+        const QRgb dark = form->palette().color(QPalette::Shadow).rgb();
+        QMap<QString, QList<QRgb>> plainSides;
+        for (QPushButton *button : form->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (button->objectName() == active) {
+                QVERIFY2(ring(image) == QList<QRgb>(ring(image).size(), dark),
+                         qPrintable(active + " lacks the dark frame"));
+            } else {
+                plainSides.insert(button->objectName(), sides(image));
+                QVERIFY2(!sides(image).contains(dark), qPrintable(button->objectName() + " wears the dark frame"));
+            }
+        }
+        QVERIFY(plainSides.size() >= 2);
+        for (auto it = plainSides.cbegin(); it != plainSides.cend(); ++it)
+            QVERIFY2(it.value() == plainSides.first(),
+                     qPrintable(it.key() + " looks different from " + plainSides.firstKey()));
     }
 
     void errorBoxText_data()

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPushButton>
+
+class QPainter;
+class QStyleOptionButton;
+
+// A push button as the old framework draws it: only the window's active button (see
+// controls::activeButton) looks armed for Enter, by a dark one-pixel frame round its edge. The
+// style's own default-button look is never drawn, so the default button looks plain while
+// another button is active.
+class PushButton : public QPushButton
+{
+public:
+    PushButton(const QString &caption, QWidget *parent);
+
+protected:
+    void initStyleOption(QStyleOptionButton *option) const override;
+    void paintEvent(QPaintEvent *event) override;
+    // drawActiveFrame - the dark frame, when this button is the window's active button.
+    void drawActiveFrame(QPainter &painter) const;
+};
