@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/accessibility.h"
+#include "platform/controls.h"
 #include "platform/errors.h"
 
 #include <QLibraryInfo>
@@ -130,8 +131,8 @@ QString Application::errorBoxText(const QString &message)
 namespace {
 
 // The one message box of the program: plain text, one OK button that Enter and Escape press,
-// modal to the whole application. On the heap, like every window: the immediate exit may delete
-// it from inside exec().
+// modal to the whole application, centred on the screen as the main window is. On the heap, like
+// every window: the immediate exit may delete it from inside exec().
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
     const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok);
@@ -141,6 +142,7 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
     box->setWindowModality(Qt::ApplicationModal);
     // A screen reader names the box by its caption; the message itself is its description.
     box->setAccessibleDescription(text);
+    controls::placeCentred(box.get());
     box->exec();
 }
 

@@ -36,7 +36,8 @@ public:
     // errorBoxText - the message with the full stop the error box appends.
     static QString errorBoxText(const QString &message);
 
-    // showError - the error box: stop icon, one OK button, modal to the whole application.
+    // showError - the error box: stop icon, one OK button, centred on the screen, modal to the
+    // whole application.
     static void showError(const QString &message);
 
     // showMessage - the simple message dialog: no icon, one OK button that Enter and Escape press,

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -52,33 +53,51 @@ protected:
     }
 };
 
-void moveToCentre(QWidget *window)
+QPoint centredTopLeft(QSize outer)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = window->frameGeometry().size();
-    window->move(screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
-                 screen.y() + std::max(0, (screen.height() - outer.height()) / 2));
+    return {screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+            screen.y() + std::max(0, (screen.height() - outer.height()) / 2)};
 }
 
-// The frame's size is known only once the window manager has framed the window; until then
-// Qt takes the frame for zero. Centres again, once, as soon as it is known.
+// The window manager adds the frame only once the window is shown, and Qt takes it for zero until
+// then; a message box learns its own size only as it is shown. So the window is centred again
+// whenever its size changes, and a last time, by its frame's corner, once the frame is known.
 class CentreOnceFramed : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit CentreOnceFramed(QWidget *window) : QObject(window), m_window(window) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *window = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Move || event->type() == QEvent::Expose || event->type() == QEvent::Show) {
-            if (window->frameGeometry().size() != window->size()) {
-                moveToCentre(window);
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == m_window)
+                m_window->move(centredTopLeft(m_window->frameGeometry().size()));
+            break;
+        case QEvent::Show:
+            // Only the native window hears when it is framed and drawn.
+            if (QWindow *handle = m_window->windowHandle(); handle && watched == m_window)
+                handle->installEventFilter(this);
+            break;
+        case QEvent::Move:
+        case QEvent::Expose:
+            if (QWindow *handle = m_window->windowHandle(); handle && !handle->frameMargins().isNull()) {
+                // A window that exists already would take a move() as its client area's corner.
+                handle->setFramePosition(centredTopLeft(handle->frameGeometry().size()));
+                handle->removeEventFilter(this);
                 deleteLater();
             }
+            break;
+        default:
+            break;
         }
         return false;
     }
+
+private:
+    QWidget *m_window;
 };
 
 } // namespace
@@ -90,7 +109,7 @@ void pressActiveButtonOnEnter(QWidget *window)
 
 void placeCentred(QWidget *window)
 {
-    moveToCentre(window);
+    window->move(centredTopLeft(window->frameGeometry().size()));
     window->installEventFilter(new CentreOnceFramed(window));
 }
 

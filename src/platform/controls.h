@@ -19,7 +19,8 @@ QPushButton *activeButton(const QWidget *window);
 void pressActiveButtonOnEnter(QWidget *window);
 
 // placeCentred - puts a top-level window in the middle of the primary screen by its outer size
-// (frame included), never further left or up than the screen's edge.
+// (frame included), never further left or up than the screen's edge; call it before the window
+// is shown. It follows the window's size until the window manager has framed it.
 void placeCentred(QWidget *window);
 
 } // namespace controls

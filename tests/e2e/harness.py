@@ -117,6 +117,21 @@ class E2ETestCase(unittest.TestCase):
         program = self.launch()
         return program, self.main_window(program)
 
+    def outer_rect(self, window):
+        """The window's rectangle on the screen with the frame the window manager gave it."""
+        geometry = self.x.geometry(window)
+        left, right, top, bottom = self.x.frame_extents(window)
+        return (geometry["x"] - left, geometry["y"] - top,
+                geometry["width"] + left + right, geometry["height"] + top + bottom)
+
+    def assert_centred(self, window):
+        """Centred on the screen by the outer size, frame included, as the window manager framed it."""
+        self.x.wait_settled(window)
+        left, top, width, height = self.outer_rect(window)
+        self.assertGreater(height, self.x.geometry(window)["height"], "the window manager should have framed it")
+        self.assertAlmostEqual(left, max(0, (self.screen[0] - width) // 2), delta=1)
+        self.assertAlmostEqual(top, max(0, (self.screen[1] - height) // 2), delta=1)
+
     def wait_box(self, program):
         return self.x.wait_window(BOX_TITLE, program=program)
 

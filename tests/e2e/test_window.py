@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY, MAIN_TITLE, MEMO, NOTE, OK_BUTTON, SETTING, E2ETestCase, centre
+from harness import ABOUT_BUTTON, BINARY, MAIN_TITLE, MEMO, NOTE, OK_BUTTON, SETTING, E2ETestCase, centre
 
 SIZE = (632, 450)
 
@@ -14,12 +14,6 @@ class MainWindowTest(E2ETestCase):
     def setUp(self):
         super().setUp()
         self.program, self.window = self.start()
-
-    def outer_rect(self):
-        geometry = self.x.geometry(self.window)
-        left, right, top, bottom = self.x.frame_extents(self.window)
-        return (geometry["x"] - left, geometry["y"] - top,
-                geometry["width"] + left + right, geometry["height"] + top + bottom)
 
     def test_caption_and_class(self):
         self.assertEqual(self.x.windows(MAIN_TITLE), [self.window])
@@ -30,10 +24,7 @@ class MainWindowTest(E2ETestCase):
         self.assertEqual((geometry["width"], geometry["height"]), SIZE)
 
     def test_centred_by_its_framed_size(self):
-        left, top, width, height = self.outer_rect()
-        self.assertGreater(height, SIZE[1], "metacity should have given the window a title bar")
-        self.assertAlmostEqual(left, (self.screen[0] - width) // 2, delta=1)
-        self.assertAlmostEqual(top, (self.screen[1] - height) // 2, delta=1)
+        self.assert_centred(self.window)
 
     def test_only_moving_is_offered_by_the_title_bar(self):
         actions = self.x.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
@@ -47,6 +38,28 @@ class MainWindowTest(E2ETestCase):
         hints = self.x.prop(self.window, "WM_NORMAL_HINTS")
         self.assertIn("minimum size: 632 by 450", hints)
         self.assertIn("maximum size: 632 by 450", hints)
+
+
+class MessageBoxPlacementTest(E2ETestCase):
+    """Message boxes are centred on the screen by their framed size, not over the main window."""
+
+    def test_error_box_before_the_main_window(self):
+        self.files(note=None)
+        program = self.launch()
+        box = self.wait_box(program)
+        self.assert_centred(box)
+        self.x.activate(box)
+        self.x.key("Return")
+        self.main_window(program)
+
+    def test_about_box(self):
+        program, window = self.start()
+        self.x.click(window, centre(ABOUT_BUTTON))
+        box = self.wait_box(program)
+        self.assert_centred(box)
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assert_box_closes(box)
 
 
 class SmallScreenTest(E2ETestCase):
