@@ -5,6 +5,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <cmath>
+
 GlyphButton::GlyphButton(const QString &caption, const QImage &glyphStrip, QWidget *parent)
     : PushButton(caption, parent),
       m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
@@ -41,15 +43,20 @@ void GlyphButton::paintEvent(QPaintEvent *)
     const int shift = isDown() ? 1 : 0;
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
-    const int left = (width() - (glyphSize + spacing + textWidth)) / 2 + shift;
 
-    // The glyph keeps its pixel size at every screen density.
+    // The glyph keeps its pixel size at every screen density, so in the layout's pixels it gets
+    // narrower as the density grows; the gap scales with the layout. The block is centred by what
+    // is drawn, with the glyph on whole device pixels so that it stays sharp.
+    const qreal ratio = devicePixelRatioF();
     QPixmap glyph = QPixmap::fromImage(isEnabled() ? m_enabledGlyph : m_disabledGlyph);
-    glyph.setDevicePixelRatio(devicePixelRatioF());
+    glyph.setDevicePixelRatio(ratio);
     const QSizeF glyphExtent = glyph.deviceIndependentSize();
-    painter.drawPixmap(QPointF(left, (height() - glyphExtent.height()) / 2 + shift), glyph);
+    const auto onDevicePixels = [ratio](qreal x) { return std::round(x * ratio) / ratio; };
+    const qreal left = onDevicePixels((width() - (glyphExtent.width() + spacing + textWidth)) / 2) + shift;
+    const qreal top = onDevicePixels((height() - glyphExtent.height()) / 2) + shift;
+    painter.drawPixmap(QPointF(left, top), glyph);
 
-    const QRect textRect(left + glyphSize + spacing, shift, textWidth + 1, height());
+    const QRectF textRect(left + glyphExtent.width() + spacing, shift, textWidth + 1, height());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Saves screenshots of the program at 96 and at 120 dpi, for a person to look at; asserts nothing.
+"""Saves screenshots of the program at 96, 120 and 192 dpi, for a person to look at; asserts nothing.
 
 Usage: screenshot.py OUTPUT_FOLDER   (KAVORINLUMEX_BINARY names the program, default build/src/)
 
 For each dpi it saves the main window, the same in edit mode, and the about box, and prints
-their sizes. At 120 dpi, X resources say Xft.dpi: 120 before the program starts, as a desktop
-set to 120 dpi does.
+their sizes. Above 96 dpi, X resources say Xft.dpi before the program starts, as a desktop set to
+that density does, on a screen large enough for the window.
 """
 
 import sys
@@ -22,8 +22,13 @@ def blue_pixels(image):
     return image.count((0, 0, image.width, image.height // 4), lambda rgb: rgb == (0, 0, 255))
 
 
+def any_dark(image):
+    return image.count((0, 0, image.width, image.height), lambda rgb: max(rgb) < 90) > 0
+
+
 def shoot(dpi, folder):
-    session = XSession(dpi=dpi, xft_dpi=dpi if dpi != 96 else None).start()
+    width, height = (1280 * dpi // 96, 1024 * dpi // 96)
+    session = XSession(width, height, dpi=dpi, xft_dpi=dpi if dpi != 96 else None).start()
     with tempfile.TemporaryDirectory(prefix="kavorin-shot-") as scratch:
         (Path(scratch) / NOTE).write_bytes(NOTE_TEXT)
         (Path(scratch) / SETTING).write_bytes(b"0\r\n")
@@ -48,7 +53,7 @@ def shoot(dpi, folder):
             session.click(window, at(ABOUT_BUTTON))
             box = session.wait_window(BOX_TITLE, program=program)
             session.wait_settled(box)
-            poll_until(lambda: session.image(box).count((0, 0, 50, 50), lambda rgb: max(rgb) < 90) > 0,
+            poll_until(lambda: any_dark(session.image(box)),
                        WINDOW_TIMEOUT, 0.1, "the about box to be drawn")
             session.screenshot(box, folder / f"kavorinlumex-{dpi}dpi-about.png")
             box_geometry = session.geometry(box)
@@ -66,7 +71,7 @@ def main():
         sys.exit(__doc__)
     folder = Path(sys.argv[1]).resolve()
     folder.mkdir(parents=True, exist_ok=True)
-    for dpi in (96, 120):
+    for dpi in (96, 120, 192):
         shoot(dpi, folder)
     print(f"saved in {folder}")
 
