@@ -67,6 +67,10 @@ TForm1::TForm1()
     setWindowTitle(QStringLiteral("%1 %2").arg(QLatin1String(program::name), QLatin1String(program::version)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(QIcon(QStringLiteral(":/icon.xpm")));
+    // The layout is in Qt's device-independent pixels at its 96-dpi geometry, and Qt scales it for
+    // other densities. That replaces the old framework's font-height rule on purpose: the
+    // metric-compatible face measures 12 px for "0" at 11 px, not 13, and the literal rule would
+    // shrink the 632 x 450 window.
     setFixedSize(632, 450);
     setFont(layoutFont(11, false));
     setTextColour(this, QPalette::Window, palette().color(QPalette::Button));
