@@ -416,6 +416,28 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, QStringList{"OK"});
     }
 
+    // A handler run by a change from code hands its failure on; a second failure before the
+    // change returns is dropped, so the box reports the step that failed first.
+    void firstOfTwoNestedFailuresWins()
+    {
+        ModalWatcher watcher;
+        bool secondRan = false;
+        bool afterTheChange = false;
+        Application::guarded([&] {
+            Application::passFailuresThrough([&] {
+                Application::guarded([] { throw EInvalidOperation("first"); });
+                Application::guarded([&] {
+                    secondRan = true;
+                    throw EInvalidOperation("second");
+                });
+            });
+            afterTheChange = true;
+        });
+        QVERIFY(secondRan);
+        QVERIFY2(!afterTheChange, "the caller went on after a failure handed to it");
+        QCOMPARE(watcher.texts(), QStringList{"first."});
+    }
+
     void aboutBox_data()
     {
         QTest::addColumn<int>("key");
