@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import ABOUT_BUTTON, BINARY, MAIN_TITLE, MEMO, NOTE, OK_BUTTON, SETTING, E2ETestCase, centre
+from harness import ABOUT_BUTTON, BINARY, MAIN_TITLE, MEMO, NOTE, SETTING, E2ETestCase, centre
 
 SIZE = (632, 450)
 
@@ -79,23 +79,23 @@ class CommandLineTest(E2ETestCase):
     """The program reads no command line, so Qt's own options change nothing either."""
 
     def test_qt_options_change_nothing(self):
-        # A button under the pointer would look different.
+        # A button under the pointer would look different. The pointer stays off the windows, and
+        # the keyboard ends each run: pointer moves while a window goes can crash metacity.
         self.x.park_pointer()
         program, window = self.start()
         plain = self.x.image(window)
-        self.x.click(window, centre(OK_BUTTON))
+        self.x.key("Tab", "Return")
         self.assertEqual(program.wait(10), 0)
         for options in (["-qwindowtitle", "X"], ["-reverse"], ["-style", "windows"]):
             with self.case(options=" ".join(options)):
                 self.files()
-                self.x.park_pointer()
                 program = self.launch(*options)
                 window = self.main_window(program)  # found by its own caption
                 self.assertIn(f'"{MAIN_TITLE}"', self.x.prop(window, "_NET_WM_NAME"))
                 self.assertIn(f'"{MAIN_TITLE}"', self.x.prop(window, "WM_NAME"))
                 # The same window, pixel for pixel; the memo is left out for its blinking caret.
                 self.assertEqual(self.x.image(window).differing(plain, outside=MEMO), 0)
-                self.x.click(window, centre(OK_BUTTON))
+                self.x.key("Tab", "Return")
                 self.assertEqual(program.wait(10), 0)
 
 
