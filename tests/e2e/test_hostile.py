@@ -6,7 +6,7 @@ import resource
 import signal
 import unittest
 
-from harness import (BOX_TITLE, CHECK_BOX_INDICATOR, MAIN_TITLE, NOTE, SAVE_BUTTON, SETTING, E2ETestCase, centre)
+from harness import (CHECK_BOX_INDICATOR, MAIN_TITLE, NOTE, SAVE_BUTTON, SETTING, E2ETestCase, centre)
 
 
 class HostileFilesTest(E2ETestCase):
