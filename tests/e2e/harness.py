@@ -53,12 +53,14 @@ class E2ETestCase(unittest.TestCase):
 
     def setUp(self):
         self._programs = []
+        self.x.ensure_wm()
         self.new_dir()
 
     @contextlib.contextmanager
     def case(self, **params):
         """One case of a table: a subtest in a fresh directory, its programs ended after it."""
         with self.subTest(**params):
+            self.x.ensure_wm()
             self.new_dir()
             first = len(self._programs)
             try:
@@ -127,6 +129,17 @@ class E2ETestCase(unittest.TestCase):
     def assert_centred(self, window):
         """Centred on the screen by the outer size, frame included, as the window manager framed it."""
         self.x.wait_settled(window)
+
+        def centred():
+            left, top, width, height = self.outer_rect(window)
+            return (abs(left - max(0, (self.screen[0] - width) // 2)) <= 1
+                    and abs(top - max(0, (self.screen[1] - height) // 2)) <= 1)
+
+        # A box that is resized once shown is centred again; give it the moment that takes.
+        try:
+            poll_until(centred, 10, 0.1, "the window to be centred")
+        except AssertionError:
+            pass  # the assertions below say by how much it missed
         left, top, width, height = self.outer_rect(window)
         self.assertGreater(height, self.x.geometry(window)["height"], "the window manager should have framed it")
         self.assertAlmostEqual(left, max(0, (self.screen[0] - width) // 2), delta=1)

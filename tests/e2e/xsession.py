@@ -6,6 +6,7 @@ import re
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -97,6 +98,14 @@ class XSession(ScreenReading):
             return "window id #" in out and "_NET_CLOSE_WINDOW" in out
 
         poll_until(wm_ready, WINDOW_TIMEOUT, 0.1, "metacity to manage the screen")
+
+    def ensure_wm(self):
+        """Starts metacity again if it has ended. It dies of a BadWindow race of its own when
+        the pointer moves while a window is being destroyed; that is no fault of the program
+        under test, and must not fail the tests that come after it."""
+        if self._wm is not None and self._wm.poll() is not None:
+            print("metacity had ended; started again: " + self._log("metacity.log")[-300:], file=sys.stderr)
+            self._start_wm()
 
     def _log(self, name):
         with contextlib.suppress(OSError):
