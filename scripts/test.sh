@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under a virtual X server.
+# Installs what is missing, builds, and runs every test under a virtual X server; then the unit
+# and widget tests again under AddressSanitizer, LeakSanitizer and UBSan (the asan preset).
+# Arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh"
-cd "$root/build"
 # The end-to-end tests start an X server and a window manager of their own for each program run.
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-    dbus-run-session -- ctest --output-on-failure --timeout 600 -j2 "$@"
+run_ctest() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+        dbus-run-session -- ctest --output-on-failure --timeout 600 -j2 "$@"
+}
+status=0
+(cd "$root/build" && run_ctest "$@") || status=1
+
+cd "$root"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$(nproc)"
+(cd "$root/build-asan" && run_ctest --label-exclude e2e "$@") || status=1
+exit $status
