@@ -8,12 +8,14 @@ run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n)
 test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
       desktop-file-utils appstream man-db
       at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland)
+# libFuzzer and the sanitizer runtimes come with Debian's clang.
+fuzz=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it.
 package=(dpkg-dev file lintian)
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${package[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}" "${package[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
     *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test under a virtual X server; then the unit
-# and widget tests again under AddressSanitizer, LeakSanitizer and UBSan (the asan preset).
-# Arguments go to ctest.
+# and widget tests again under AddressSanitizer, LeakSanitizer and UBSan (the asan preset), and
+# each fuzz target for a short while. Arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" test
@@ -18,4 +18,6 @@ cd "$root"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$(nproc)"
 (cd "$root/build-asan" && run_ctest --label-exclude e2e "$@") || status=1
+
+"$root/scripts/fuzz.sh" 20 || status=1
 exit $status
