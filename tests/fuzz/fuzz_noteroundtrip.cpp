@@ -26,6 +26,8 @@ Memo *memo = nullptr;
 QByteArray loadAndSave(QByteArrayView fileBytes)
 {
     memo->setText(cp1250::decode(notefile::normalizeLineBreaks(fileBytes.toByteArray())));
+    // What the event loop would do next: the memo's deferred work runs, and nothing piles up.
+    QCoreApplication::sendPostedEvents();
     return cp1250::encode(memo->text());
 }
 
@@ -40,6 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static QApplication application(argc, argv);
     static Memo instance(nullptr);
     memo = &instance;
+    // Qt and fontconfig fill their font caches on the first text they lay out; filled once here,
+    // they do not look like a leak of the first few inputs.
+    QByteArray everyByte;
+    for (int byte = 1; byte < 256; ++byte)
+        everyByte.append(char(byte));
+    loadAndSave(everyByte);
     return 0;
 }
 
