@@ -26,6 +26,7 @@ private Q_SLOTS:
         QTest::newRow("writing the new text: disk full") << QByteArray("write") << ENOSPC;
         QTest::newRow("writing the new text: I/O error") << QByteArray("write") << EIO;
         QTest::newRow("flushing to the disk") << QByteArray("fdatasync") << EIO;
+        QTest::newRow("linking the new file into the directory") << QByteArray("linkat") << EIO;
         QTest::newRow("putting the new note in place") << QByteArray("rename") << ENOSPC;
     }
 
