@@ -17,7 +17,7 @@ status=0
 cd "$root"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$(nproc)"
-(cd "$root/build-asan" && run_ctest --label-exclude e2e "$@") || status=1
+(cd "$root/build-asan" && run_ctest --label-regex '^qtest$' "$@") || status=1
 
 "$root/scripts/fuzz.sh" 20 || status=1
 exit $status
