@@ -67,15 +67,17 @@ class ScreenReading:
         """
         found = poll_until(lambda: self._text_area(window), WINDOW_TIMEOUT, 0.1, "the message box's text")
         point, elsewhere, width, height = found
+        with xlib.Display(self.display) as display:
+            before = display.clipboard_text()
         self.drag(window, point, (0, 0))
         self.key("ctrl+c")
-        head = self.clipboard_text()
+        head = self.clipboard_text(changed_from=before)
         # A press inside the selection would drag it away; a click outside it drops it. Far from
         # the point, so that the next press is no double click.
         self.click(window, elsewhere)
         self.drag(window, point, (width - 1, height - 1))
         self.key("ctrl+c")
-        tail = self.clipboard_text()
+        tail = self.clipboard_text(changed_from=head)
         return head + tail
 
     def _text_area(self, window):
@@ -98,13 +100,24 @@ class ScreenReading:
         middle = dark_x[len(dark_x) // 2]
         return (middle, top + 4), (dark_x[-1] - 1, top + 4), image.width, image.height
 
-    def clipboard_text(self):
+    def clipboard_text(self, changed_from=None):
         """The clipboard's text; waits while nobody owns the clipboard yet.
 
-        The copy keys reach the program before this request does, so the text is the fresh one."""
+        The program may answer the request before it has handled the copy keys, so a caller that
+        knows what the clipboard held before passes it: the text is then awaited until it
+        differs, for a few seconds (it may really be the same)."""
         with xlib.Display(self.display) as display:
-            def owned():
-                text = display.clipboard_text()
-                return text is not None and (text,)
+            last = [None]
 
-            return poll_until(owned, 5.0, 0.1, "the clipboard")[0]
+            def fresh():
+                text = display.clipboard_text()
+                if text is not None:
+                    last[0] = text
+                return text is not None and text != changed_from and (text,)
+
+            try:
+                return poll_until(fresh, 5.0, 0.1, "the clipboard")[0]
+            except AssertionError:
+                if last[0] is None:
+                    raise
+                return last[0]
