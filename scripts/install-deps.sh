@@ -3,8 +3,8 @@
 # Usage: scripts/install-deps.sh run|test|package
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev qt6-svg-dev librsvg2-bin)
-run=(qt6-qpa-plugins libqt6svg6 fonts-liberation2 qt6-translations-l10n)
+build=(g++ cmake make qt6-base-dev librsvg2-bin)
+run=(qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n)
 test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
       desktop-file-utils appstream man-db
       at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland)

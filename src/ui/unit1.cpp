@@ -1,5 +1,10 @@
 #include "ui/unit1.h"
 
+#include "assets/glyph-about.h"
+#include "assets/glyph-edit.h"
+#include "assets/glyph-ok.h"
+#include "assets/icon.h"
+#include "assets/picture.h"
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -8,6 +13,8 @@
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
 #include "platform/pushbutton.h"
+#include "platform/vectoricon.h"
+#include "platform/vectorpicture.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 #include "ui/program.h"
@@ -15,7 +22,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSvgWidget>
 #include <QTimer>
 
 TForm1 *Form1 = nullptr;
@@ -66,7 +72,7 @@ TForm1::TForm1()
     Form1 = this;
     setWindowTitle(QStringLiteral("%1 %2").arg(QLatin1String(program::name), QLatin1String(program::version)));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.xpm")));
+    setWindowIcon(QIcon(new VectorIconEngine(assets::icon)));
     // The layout is in Qt's device-independent pixels at its 96-dpi geometry, and Qt scales it for
     // other densities. That replaces the old framework's font-height rule on purpose: the
     // metric-compatible face measures 12 px for "0" at 11 px, not 13, and the literal rule would
@@ -90,7 +96,7 @@ void TForm1::createComponents()
                          {240, 6}, this);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    Image1 = new QSvgWidget(QStringLiteral(":/picture.svg"), this);
+    Image1 = new VectorPicture(assets::picture, this);
     Image1->setGeometry(12, 244, 237, 201);
 
     Label2 = opaqueLabel(QStringLiteral("  Úprava textu aktivní  "), layoutFont(13, true), QColor(255, 255, 0),
@@ -112,21 +118,21 @@ void TForm1::createComponents()
     Memo1->setReadOnly(true);
     Memo1->setText(QStringLiteral("Memo1\r\n"));
 
-    const auto glyphButton = [this](const QString &caption, const char *glyph, QRect geometry, int pixelSize,
+    const auto glyphButton = [this](const QString &caption, const QImage &glyph, QRect geometry, int pixelSize,
                                     bool bold, const QString &hint) {
-        auto *button = new GlyphButton(caption, QImage(QString::fromLatin1(glyph)), this);
+        auto *button = new GlyphButton(caption, glyph, this);
         button->setGeometry(geometry);
         button->setFont(layoutFont(pixelSize, bold));
         button->setToolTip(hint);
         button->setToolTipDuration(Application::hintDuration);
         return button;
     };
-    BitBtn1 = glyphButton(QStringLiteral(" OK"), ":/glyph-ok.xpm", {258, 222, 361, 97}, 32, true,
+    BitBtn1 = glyphButton(QStringLiteral(" OK"), assets::glyphOk(), {258, 222, 361, 97}, 32, true,
                           QStringLiteral("ukončí program..."));
     BitBtn1->setDefault(true);
-    BitBtn2 = glyphButton(QStringLiteral(" Změnit text"), ":/glyph-edit.xpm", {258, 330, 361, 49}, 19, false,
+    BitBtn2 = glyphButton(QStringLiteral(" Změnit text"), assets::glyphEdit(), {258, 330, 361, 49}, 19, false,
                           QStringLiteral("Přepne se do režimu úpravy textu"));
-    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), ":/glyph-about.xpm", {258, 390, 361, 49}, 19,
+    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), assets::glyphAbout(), {258, 390, 361, 49}, 19,
                           false, QStringLiteral("About"));
 
     const auto pushButton = [this](const QString &caption, QRect geometry, int pixelSize, const QString &hint) {

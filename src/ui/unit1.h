@@ -7,8 +7,8 @@ class Memo;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QSvgWidget;
 class QTimer;
+class VectorPicture;
 
 // The program's one window: the note, the three big buttons, the edit mode and the auto-close
 // box. Its handlers hold all of the program's logic; each runs through Application's guard.
@@ -22,7 +22,7 @@ public:
 
     Memo *Memo1;
     QLabel *Label1;
-    QSvgWidget *Image1;
+    VectorPicture *Image1;
     GlyphButton *BitBtn1;
     GlyphButton *BitBtn2;
     GlyphButton *BitBtn3;

@@ -1,8 +1,8 @@
 #include "platform/errors.h"
+#include "platform/vectorpicture.h"
 #include "support/formfixture.h"
 
 #include <QAccessible>
-#include <QSvgWidget>
 
 // What a screen reader learns through Qt's accessibility interface: the window, every control
 // and the program's message boxes each have a role and a name, and a box's message is reachable.

@@ -1,11 +1,10 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/vectorpicture.h"
 #include "support/formfixture.h"
 
 #include <QStyle>
-#include <QSvgRenderer>
-#include <QSvgWidget>
 
 // The window as it opens: frame, layout, keyboard and focus, the error box and the about box.
 class TestForm1 : public QObject
@@ -49,7 +48,60 @@ private Q_SLOTS:
         QVERIFY(!form->Timer1->isActive());
         QCOMPARE(form->Timer1->interval(), 10000);
         QCOMPARE(form->Timer1->timerType(), Qt::PreciseTimer);
-        QVERIFY(form->Image1->renderer()->isValid());
+    }
+
+    // How many pixels of the picture have exactly this colour.
+    static int pixelsOf(const QImage &image, QRgb colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == colour;
+        return count;
+    }
+
+    void pictureFillsItsRectangle()
+    {
+        showActive(form.get());
+        const QImage picture = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = form->palette().color(QPalette::Window).rgb();
+        // The scroll's white sheet, black outline and grey shading, on the window's face where it has
+        // nothing: the seal's ribbon reaches the bottom-left corner, the rolls almost reach the right edge.
+        QVERIFY2(pixelsOf(picture, qRgb(255, 255, 255)) > 15000, "no sheet");
+        QVERIFY2(pixelsOf(picture, qRgb(0, 0, 0)) > 3000, "no outline");
+        QVERIFY2(pixelsOf(picture, qRgb(127, 127, 127)) > 800, "no shading");
+        QCOMPARE(picture.pixel(2, 2), face);
+        QCOMPARE(picture.pixel(230, 2), face);
+        QCOMPARE(picture.pixel(150, 100), qRgb(255, 255, 255));
+        QCOMPARE(picture.pixel(64, 112), qRgb(127, 127, 127)); // the seal's middle
+        QCOMPARE(picture.pixel(150, 198), qRgb(0, 0, 0));     // the lower roll's shadow
+        QCOMPARE(form->Image1->sizeHint(), QSize(237, 201));
+    }
+
+    void windowIconAtEverySize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 32, 48, 64, 128, 256})
+            QTest::addRow("%d px", size) << size;
+    }
+
+    void windowIconAtEverySize()
+    {
+        QFETCH(int, size);
+        const QIcon icon = form->windowIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        // A light-grey scroll with a black outline, transparent around it.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(image.pixel(size - 1, 0)), 0);
+        const QRgb middle = image.pixel(size / 2, size * 5 / 8);
+        QCOMPARE(middle, qRgb(0xc8, 0xc8, 0xc8));
+        int outline = 0; // dark enough for a black line, also where a small size blends it
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                outline += qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 0x70;
+        QVERIFY2(outline >= size, qPrintable(QString("%1 outline pixels").arg(outline)));
     }
 
     void componentsCarryTheirNames()
@@ -157,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(widget->toolTip(), hint);
         if (!hint.isEmpty())
             QCOMPARE(widget->toolTipDuration(), 2500);
-        const bool takesFocus = !qobject_cast<QLabel *>(widget) && !qobject_cast<QSvgWidget *>(widget);
+        const bool takesFocus = !qobject_cast<QLabel *>(widget) && !qobject_cast<VectorPicture *>(widget);
         QCOMPARE(widget->focusPolicy() != Qt::NoFocus, takesFocus);
     }
 

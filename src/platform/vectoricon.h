@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/vectorpicture.h"
+
+#include <QIconEngine>
+
+// An icon painted from a vector drawing at whatever size is asked for, so that no image reader
+// or icon plugin is loaded for it. It has one look for every mode and state.
+class VectorIconEngine : public QIconEngine
+{
+public:
+    explicit VectorIconEngine(const VectorDrawing &drawing);
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    QIconEngine *clone() const override;
+    QString key() const override;
+    // The sizes a window manager or a task bar usually asks for, 16 to 256 pixels.
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+
+private:
+    const VectorDrawing &m_drawing;
+};
