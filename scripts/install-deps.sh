@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, when some are missing.
-# Usage: scripts/install-deps.sh run|test|package
+# Usage: scripts/install-deps.sh run|test|package|bench
 set -euo pipefail
 
 build=(g++ cmake make qt6-base-dev librsvg2-bin)
@@ -12,12 +12,15 @@ test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 me
 fuzz=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it.
 package=(dpkg-dev file lintian)
+# bench/run.sh: the X client that times drawing, Google Benchmark, and the peers it compares with.
+bench=(pkg-config libx11-dev libxdamage-dev libbenchmark-dev x11-apps zenity yad)
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}" "${package[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
-    *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+    bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
+    *) echo "usage: $0 run|test|package|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Runs every benchmark and writes bench/README.md. Started by bench/run.sh, which builds first.
+
+Usage: bench.py BUILD_FOLDER [--runs N] [--idle SECONDS] [--quick]
+
+All programs run on one Xvfb with metacity (the end-to-end tests' session), one after the other
+within each round, so that a slow moment of the shared machine falls on all of them alike.
+"""
+
+import argparse
+import csv
+import datetime
+import io
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from harness import XSession  # noqa: E402
+
+NOTE_LINE = "Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce."
+MIB = 1 << 20
+CAPACITY = 16 * MIB  # the memo's capacity in file form
+COMMAND_TIMEOUT = 120
+
+
+def czech_note(size, line_break):
+    line = (NOTE_LINE + line_break).encode("cp1250")
+    return (line * (size // len(line) + 1))[:size]
+
+
+def spread(values):
+    return f"{statistics.median(values):.1f} ({min(values):.1f}–{max(values):.1f})"
+
+
+class Bench:
+    def __init__(self, build, runs, idle_seconds):
+        self.build = Path(build).resolve()
+        self.program = self.build / "src" / "kavorinlumex"
+        self.tools = self.build / "bench"
+        self.runs = runs
+        self.idle_seconds = idle_seconds
+        self.scratch = Path(tempfile.mkdtemp(prefix="kavorin-bench-"))
+        self.session = None
+
+    def close(self):
+        if self.session:
+            self.session.stop()
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def folder_with_note(self, name, note, setting=b"0\r\n"):
+        folder = self.scratch / name
+        folder.mkdir(exist_ok=True)
+        (folder / "kavor_l.dat").write_bytes(note)
+        (folder / "Kavor_l.vyp").write_bytes(setting)
+        return folder
+
+    def drawn(self, command, cwd, timeout_ms=20000):
+        """(mapped ms, drawn ms, peak KiB, CPU ms) of one start, measured by xdrawn."""
+        result = subprocess.run([str(self.tools / "xdrawn"), "-t", str(timeout_ms), *command], cwd=cwd,
+                                env=self.session.env(), capture_output=True, text=True,
+                                timeout=timeout_ms / 1000 + 30)
+        if result.returncode != 0:
+            raise RuntimeError(f"{command[0]}: {result.stderr.strip()}")
+        mapped, drawn, peak, cpu = result.stdout.split()
+        return float(mapped), float(drawn), int(peak), float(cpu)
+
+    # --- 1. start-up, side by side ---
+
+    def startup(self):
+        note = czech_note(1000, "\r\n")
+        folder = self.folder_with_note("startup", note)
+        # The peers get the same note in UTF-8, the encoding they expect.
+        (folder / "note.txt").write_text(note.decode("cp1250"), encoding="utf-8")
+        programs = {
+            "KavorinLumex": [str(self.program)],
+            "bare Qt window": [str(self.tools / "bareqt"), "note.txt"],
+            "xmessage": ["xmessage", "-file", "note.txt"],
+            "zenity": ["zenity", "--text-info", "--filename=note.txt"],
+            "yad": ["yad", "--text-info", "--filename=note.txt"],
+        }
+        for command in programs.values():  # warm the caches; metacity settles
+            self.drawn(command, folder)
+        samples = {name: [] for name in programs}
+        for _ in range(self.runs):
+            for name, command in programs.items():
+                samples[name].append(self.drawn(command, folder))
+        return samples
+
+    # --- 2. notes of growing size ---
+
+    def sizes(self):
+        rows = []
+        cases = [("1 KB", 1000), ("1 MiB", MIB), ("16 MiB", CAPACITY), ("16 MiB + 1 B", CAPACITY + 1)]
+        for label, size in cases:
+            for breaks, line_break in (("CR LF", "\r\n"), ("LF", "\n")):
+                note = czech_note(size, line_break)
+                name = f"{label} {breaks}".replace(" ", "_")
+                folder = self.folder_with_note(name, note)
+                runs = self.runs if size <= MIB else max(3, self.runs // 3)
+                starts = [self.drawn([str(self.program)], folder, timeout_ms=60000) for _ in range(runs)]
+                (folder / "note").write_bytes(note)
+                save = subprocess.run([str(self.tools / "savebench"), "note", "3"], cwd=folder,
+                                      capture_output=True, text=True, timeout=COMMAND_TIMEOUT * 5)
+                if save.returncode != 0:
+                    raise RuntimeError("savebench: " + save.stderr.strip())
+                rows.append((label, breaks, starts, save.stdout.split()))
+        return rows
+
+    # --- 3. the byte passes ---
+
+    def passes(self):
+        result = subprocess.run([str(self.tools / "passes"), "--benchmark_format=csv",
+                                 "--benchmark_min_time=0.2"], capture_output=True, text=True,
+                                timeout=COMMAND_TIMEOUT * 10)
+        if result.returncode != 0:
+            raise RuntimeError("passes: " + result.stderr.strip())
+        table = result.stdout[result.stdout.index("name,"):]
+        return [row for row in csv.DictReader(io.StringIO(table))]
+
+    # --- 4. idle ---
+
+    @staticmethod
+    def cpu_and_switches(pid):
+        """CPU time in ms (all threads, from schedstat) and context switches of a process."""
+        cpu_ns, switches = 0, 0
+        for task in Path(f"/proc/{pid}/task").iterdir():
+            cpu_ns += int((task / "schedstat").read_text().split()[0])
+            for line in (task / "status").read_text().splitlines():
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches += int(line.split()[1])
+        ticks = [int(v) for v in Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[11:13]]
+        return cpu_ns / 1e6, switches, sum(ticks) * 1000 / os.sysconf("SC_CLK_TCK")
+
+    def idle(self, armed):
+        folder = self.folder_with_note("idle-armed" if armed else "idle", czech_note(1000, "\r\n"),
+                                       b"1\r\n" if armed else b"0\r\n")
+        process = subprocess.Popen([str(self.program)], cwd=folder, env=self.session.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            # The armed window closes itself after ten seconds: watch it for eight.
+            settle, seconds = 1.5, (8.0 if armed else self.idle_seconds)
+            time.sleep(settle)
+            if process.poll() is not None:
+                raise RuntimeError("the program ended before the idle measurement")
+            cpu0, switches0, ticks0 = self.cpu_and_switches(process.pid)
+            time.sleep(seconds)
+            cpu1, switches1, ticks1 = self.cpu_and_switches(process.pid)
+            return seconds, cpu1 - cpu0, switches1 - switches0, ticks1 - ticks0
+        finally:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(5)
+
+    def run(self):
+        self.session = XSession().start()
+        results = {"startup": self.startup()}
+        results["sizes"] = self.sizes()
+        results["idle"] = [("unarmed", self.idle(False)), ("armed", self.idle(True))]
+        self.session.stop()
+        self.session = None
+        results["passes"] = self.passes()
+        return results
+
+
+def machine():
+    cpu = "unknown CPU"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"], capture_output=True, text=True,
+                        timeout=30).stdout or "?"
+    return (f"{cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, Qt {qt}, "
+            f"Xvfb 1280x1024x24 at 96 dpi with metacity")
+
+
+def report(results, runs):
+    out = []
+    now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    out.append("# Benchmarks\n")
+    out.append(f"Latest run: {now}, on {machine()}. Regenerate with `bench/run.sh`.\n")
+
+    startup = results["startup"]
+    bare = statistics.median(s[1] for s in startup["bare Qt window"])
+    bare_peak = statistics.median(s[2] for s in startup["bare Qt window"])
+    bare_cpu = statistics.median(s[3] for s in startup["bare Qt window"])
+    zenity = statistics.median(s[1] for s in startup["zenity"])
+    xmessage = statistics.median(s[1] for s in startup["xmessage"])
+    out.append("## Start-up, side by side\n")
+    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns. *Mapped*: the first "
+               "top-level window is mapped; *drawn*: the last drawing of its windows (frame included) before "
+               "300 ms of quiet, as the X DAMAGE extension saw it; *peak*: VmHWM. Medians, min–max in "
+               "brackets; *CPU*: processor time of all its threads until it was ended, which a busy machine "
+               "disturbs far less than the times. The peers read the note in UTF-8.\n")
+    out.append("| program | mapped ms | drawn ms | peak MiB | CPU ms | drawn / bare Qt | drawn / zenity "
+               "| drawn / xmessage | peak / bare Qt | CPU / bare Qt |")
+    out.append("|---|---|---|---|---|---|---|---|---|---|")
+    for name, samples in startup.items():
+        drawn = statistics.median(s[1] for s in samples)
+        peak = statistics.median(s[2] for s in samples)
+        cpu = statistics.median(s[3] for s in samples)
+        out.append(f"| {name} | {spread([s[0] for s in samples])} | {spread([s[1] for s in samples])} "
+                   f"| {peak / 1024:.1f} | {cpu:.1f} | {drawn / bare:.2f} | {drawn / zenity:.2f} "
+                   f"| {drawn / xmessage:.2f} | {peak / bare_peak:.2f} | {cpu / bare_cpu:.2f} |")
+    out.append("\nA Qt program cannot reach xmessage: loading Qt's libraries, its platform plugin and its fonts "
+               "takes longer than xmessage needs for everything. The bare Qt window is the floor.\n")
+
+    out.append("## Notes of growing size\n")
+    out.append("Czech text, CR LF or LF line breaks. *Drawn* and *peak* as above (fewer runs for the large "
+               "notes); *load* and *save*: the handlers `Button2Click` and `Button1Click` in a scratch "
+               "folder, medians of 3; *refused*: the time `Button2Click` takes to refuse a note past the "
+               "memo's capacity.\n")
+    out.append("| note | breaks | drawn ms | peak MiB | load ms | save ms |")
+    out.append("|---|---|---|---|---|---|")
+    for label, breaks, starts, save in results["sizes"]:
+        peak = statistics.median(s[2] for s in starts)
+        if save[0] == "refused":
+            load_cell, save_cell = f"refused in {save[1]}", "–"
+        else:
+            load_cell, save_cell = save[0], save[1]
+        out.append(f"| {label} | {breaks} | {spread([s[1] for s in starts])} | {peak / 1024:.1f} "
+                   f"| {load_cell} | {save_cell} |")
+
+    out.append("\n## The byte passes\n")
+    out.append("Google Benchmark, Czech text with CR LF. *load path*: `notefile::load` (read and line breaks), "
+               "decoding, and the memo's text; *save path*: line breaks and encoding. Beside them `memcpy` and "
+               "`QString::fromLatin1` of the same buffer.\n")
+    out.append("| pass | 1 KB | 1 MiB | 64 MiB | 64 MiB per byte / 1 MiB per byte |")
+    out.append("|---|---|---|---|---|")
+    by_name = {}
+    for row in results["passes"]:
+        name, size = row["name"].split("/")[:2]
+        by_name.setdefault(name, {})[int(size)] = row
+    for name, sizes in by_name.items():
+        cells = []
+        for size in (1000, MIB, 64 * MIB):
+            row = sizes.get(size)
+            cells.append(f"{float(row['bytes_per_second']) / 1e9:.2f} GB/s" if row and row["bytes_per_second"]
+                         else "–")
+        ratio = "–"
+        if MIB in sizes and 64 * MIB in sizes and sizes[MIB]["bytes_per_second"]:
+            ratio = f"{float(sizes[MIB]['bytes_per_second']) / float(sizes[64 * MIB]['bytes_per_second']):.2f}"
+        out.append(f"| {name} | {' | '.join(cells)} | {ratio} |")
+
+    out.append("\n## Idle\n")
+    out.append("The program with its window open and nothing to do: CPU time of all its threads (schedstat; "
+               "the clock-tick figure of /proc/PID/stat beside it) and context switches. Armed, the window "
+               "closes itself after ten seconds, so it is watched for eight.\n")
+    out.append("| state | seconds | CPU ms | CPU ms (ticks) | context switches |")
+    out.append("|---|---|---|---|---|")
+    for state, (seconds, cpu, switches, ticks) in results["idle"]:
+        out.append(f"| {state} | {seconds:.0f} | {cpu:.2f} | {ticks:.0f} | {switches} |")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--idle", type=float, default=60.0)
+    arguments = parser.parse_args()
+    bench = Bench(arguments.build, arguments.runs, arguments.idle)
+    try:
+        results = bench.run()
+    finally:
+        bench.close()
+    text = report(results, arguments.runs)
+    (HERE / "README.md").write_text(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()

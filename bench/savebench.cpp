@@ -1,0 +1,91 @@
+// Times the note's way through the real handlers: Button2Click loading a note into the window
+// (or refusing it) and Button1Click saving it, in a scratch directory, on no screen.
+// Usage: savebench NOTE [RUNS]   prints "LOAD_MS SAVE_MS" (medians), or "refused REFUSAL_MS"
+// when the note is refused.
+
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/glyphbutton.h"
+#include "platform/memo.h"
+#include "ui/program.h"
+#include "ui/unit1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Handler>
+double milliseconds(Handler &&handler)
+{
+    QElapsedTimer timer;
+    timer.start();
+    handler();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: savebench NOTE [RUNS]\n");
+        return 2;
+    }
+    const QString note = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application::setApplicationName(QString::fromLatin1(program::name));
+    Application application(program::command);
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !QDir::setCurrent(scratch.path()))
+        return 2;
+    QFile small(QStringLiteral("kavor_l.dat"));
+    QFile setting(QStringLiteral("Kavor_l.vyp"));
+    if (!small.open(QIODevice::WriteOnly) || small.write("note\r\n") != 6 || !setting.open(QIODevice::WriteOnly)
+        || setting.write("0\r\n") != 3)
+        return 2;
+    small.close();
+    setting.close();
+    TForm1 form;
+
+    std::vector<double> loads, saves;
+    for (int run = 0; run < runs; ++run) {
+        QFile::remove(QStringLiteral("kavor_l.dat"));
+        if (!QFile::copy(note, QStringLiteral("kavor_l.dat")))
+            return 2;
+        form.Memo1->clear();
+        try {
+            loads.push_back(milliseconds([&] { form.Button2Click(form.Button2); }));
+        } catch (const EInvalidOperation &) {
+            const double refused = milliseconds([&] {
+                try {
+                    form.Button2Click(form.Button2);
+                } catch (const EInvalidOperation &) {
+                }
+            });
+            std::printf("refused %.2f\n", refused);
+            return 0;
+        }
+        form.BitBtn2Click(form.BitBtn2);
+        saves.push_back(milliseconds([&] { form.Button1Click(form.Button1); }));
+    }
+    std::printf("%.1f %.1f\n", median(loads), median(saves));
+    return 0;
+}
