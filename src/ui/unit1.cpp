@@ -47,11 +47,32 @@ void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colo
     widget->setPalette(palette);
 }
 
+// A label that takes the size of its text when it is first shown: measuring text loads a font
+// engine, which a label that stays hidden need not pay for at start.
+class SizedWhenShownLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!m_sized) {
+            adjustSize();
+            m_sized = true;
+        }
+        QLabel::showEvent(event);
+    }
+
+private:
+    bool m_sized = false;
+};
+
 // A label that sizes itself to its text and fills its rectangle before drawing it.
 QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textColour, const QColor &background,
                     QPoint topLeft, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new SizedWhenShownLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -61,7 +82,6 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
     palette.setColor(QPalette::Window, background);
     label->setPalette(palette);
     label->move(topLeft);
-    label->adjustSize();
     return label;
 }
 

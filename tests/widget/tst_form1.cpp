@@ -173,8 +173,14 @@ private Q_SLOTS:
         QWidget *widget = widgetNamed(name);
         QVERIFY(widget);
 
+        QCOMPARE(widget->isVisibleTo(form.get()), visible);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            // Labels size themselves to their text; the face decides the last pixels.
+            // Labels size themselves to their text when they are shown (the banner in edit mode);
+            // the face decides the last pixels.
+            showActive(form.get());
+            if (!visible)
+                form->BitBtn2Click(form->BitBtn2);
+            QVERIFY(label->isVisible());
             QCOMPARE(label->pos(), geometry.topLeft());
             QCOMPARE(label->size(), label->sizeHint());
             QVERIFY2(qAbs(label->width() - geometry.width()) <= geometry.width() / 8
@@ -205,7 +211,6 @@ private Q_SLOTS:
         }
         QCOMPARE(widget->font().pixelSize(), pixelSize);
         QCOMPARE(widget->font().bold(), bold);
-        QCOMPARE(widget->isVisibleTo(form.get()), visible);
         QCOMPARE(widget->toolTip(), hint);
         if (!hint.isEmpty())
             QCOMPARE(widget->toolTipDuration(), 2500);
