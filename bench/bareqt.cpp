@@ -1,4 +1,5 @@
-// The floor for any Qt Widgets program: one window with one label showing the note's bytes.
+// The floor for any Qt Widgets program: one window with one label showing the note's bytes, as
+// large as KavorinLumex's window, so that both pay for the same backing store (1.1 MiB).
 // Usage: bareqt [FILE]
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     }
     QLabel label(text);
     label.setWindowTitle(QStringLiteral("bareqt"));
+    label.resize(632, 450);
     label.show();
     return application.exec();
 }

@@ -106,7 +106,7 @@ class Bench:
                 note = czech_note(size, line_break)
                 name = f"{label} {breaks}".replace(" ", "_")
                 folder = self.folder_with_note(name, note)
-                runs = self.runs if size <= MIB else max(3, self.runs // 3)
+                runs = self.runs if size <= MIB else 3
                 starts = [self.drawn([str(self.program)], folder, timeout_ms=60000) for _ in range(runs)]
                 (folder / "note").write_bytes(note)
                 save = subprocess.run([str(self.tools / "savebench"), "note", "3"], cwd=folder,
@@ -200,7 +200,9 @@ def report(results, runs):
     zenity = statistics.median(s[1] for s in startup["zenity"])
     xmessage = statistics.median(s[1] for s in startup["xmessage"])
     out.append("## Start-up, side by side\n")
-    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns. *Mapped*: the first "
+    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns. The bare Qt window is "
+               "one QLabel in a window as large as KavorinLumex's (632 × 450), so that both pay for the same "
+               "backing store. *Mapped*: the first "
                "top-level window is mapped; *drawn*: the last drawing of its windows (frame included) before "
                "300 ms of quiet, as the X DAMAGE extension saw it; *peak*: VmHWM. Medians, min–max in "
                "brackets; *CPU*: processor time of all its threads until it was ended, which a busy machine "
@@ -220,7 +222,7 @@ def report(results, runs):
 
     out.append("## Notes of growing size\n")
     out.append("Czech text, CR LF or LF line breaks. *Drawn* and *peak* as above (fewer runs for the large "
-               "notes); *load* and *save*: the handlers `Button2Click` and `Button1Click` in a scratch "
+               "notes: 3 runs); *load* and *save*: the handlers `Button2Click` and `Button1Click` in a scratch "
                "folder, medians of 3; *refused*: the time `Button2Click` takes to refuse a note past the "
                "memo's capacity.\n")
     out.append("| note | breaks | drawn ms | peak MiB | load ms | save ms |")
@@ -235,24 +237,24 @@ def report(results, runs):
                    f"| {load_cell} | {save_cell} |")
 
     out.append("\n## The byte passes\n")
-    out.append("Google Benchmark, Czech text with CR LF. *load path*: `notefile::load` (read and line breaks), "
-               "decoding, and the memo's text; *save path*: line breaks and encoding. Beside them `memcpy` and "
-               "`QString::fromLatin1` of the same buffer.\n")
-    out.append("| pass | 1 KB | 1 MiB | 64 MiB | 64 MiB per byte / 1 MiB per byte |")
+    out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `notefile::load` "
+               "(read, line breaks), `cp1250::decode`, and the memo's admission (NUL cut, code page); "
+               "*savePath*: `Memo::text` (CR LF) and `cp1250::encode`; *memoSetText*: `Memo::setText` with "
+               "Qt's document. The memo rows stop at its capacity, 16 MiB. Beside them `memcpy` into a "
+               "buffer touched before and `QString::fromLatin1`, which allocates as the passes do.\n")
+    out.append("| pass | 1 KB | 1 MiB | 64 MiB (memo: 16 MiB) | per byte, largest / 1 MiB |")
     out.append("|---|---|---|---|---|")
     by_name = {}
     for row in results["passes"]:
         name, size = row["name"].split("/")[:2]
         by_name.setdefault(name, {})[int(size)] = row
     for name, sizes in by_name.items():
-        cells = []
-        for size in (1000, MIB, 64 * MIB):
-            row = sizes.get(size)
-            cells.append(f"{float(row['bytes_per_second']) / 1e9:.2f} GB/s" if row and row["bytes_per_second"]
-                         else "–")
+        ordered = [sizes[size] for size in sorted(sizes)]
+        cells = [f"{float(row['bytes_per_second']) / 1e9:.2f} GB/s" if row["bytes_per_second"] else "–"
+                 for row in ordered]
         ratio = "–"
-        if MIB in sizes and 64 * MIB in sizes and sizes[MIB]["bytes_per_second"]:
-            ratio = f"{float(sizes[MIB]['bytes_per_second']) / float(sizes[64 * MIB]['bytes_per_second']):.2f}"
+        if len(ordered) == 3 and ordered[1]["bytes_per_second"] and ordered[2]["bytes_per_second"]:
+            ratio = f"{float(ordered[1]['bytes_per_second']) / float(ordered[2]['bytes_per_second']):.2f}"
         out.append(f"| {name} | {' | '.join(cells)} | {ratio} |")
 
     out.append("\n## Idle\n")

@@ -2,10 +2,13 @@
 // QString::fromLatin1 of the same buffer: a pass far slower than those, or one whose speed falls
 // as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do, so
 // it shows what fresh memory costs at each size (above 32 MiB glibc maps every block anew).
+// Usage: passes [Google Benchmark options]   (runs on no screen unless QT_QPA_PLATFORM says so)
 
 #include "platform/cp1250.h"
+#include "platform/memo.h"
 #include "storage/notefile.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,10 +18,11 @@
 
 namespace {
 
-// Czech text as a note holds it: mostly ASCII, some accented letters, CR LF line breaks.
-QByteArray czechNote(qsizetype size)
+// Czech text as a note holds it: mostly ASCII, some accented letters.
+QByteArray czechNote(qsizetype size, const char *lineBreak = "\r\n")
 {
-    const QByteArray line = cp1250::encode(u"Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce.\r\n");
+    const QByteArray line =
+        cp1250::encode(u"Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce.") + lineBreak;
     QByteArray note;
     note.reserve(size + line.size());
     while (note.size() < size)
@@ -53,7 +57,8 @@ void fromLatin1OfTheNote(benchmark::State &state)
     setBytes(state, note.size());
 }
 
-// The file read with its line breaks made CR LF, decoded, and made the memo's text.
+// What a load does before the memo lays the text out: the file read with its line breaks made
+// CR LF, decoded, cut at a NUL and kept to the code page, as Memo::setText admits it.
 void loadPath(benchmark::State &state)
 {
     const QByteArray note = czechNote(state.range(0));
@@ -64,30 +69,53 @@ void loadPath(benchmark::State &state)
         state.SkipWithError("cannot write the note");
     file.close();
     for (auto _ : state) {
-        QString text = cp1250::decode(notefile::load(path, note.size())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        benchmark::DoNotOptimize(text);
+        QString text = cp1250::decode(notefile::load(path, note.size()));
+        if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
+            text.truncate(nul);
+        benchmark::DoNotOptimize(cp1250::restrictToRepertoire(text));
     }
     setBytes(state, note.size());
 }
 
-// The memo's text with its line breaks made CR LF and encoded, as a save writes it.
+// What a save does with the memo's text: CR LF line breaks (Memo::text) and the code page.
 void savePath(benchmark::State &state)
 {
-    const QString text = cp1250::decode(czechNote(state.range(0))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Memo memo(nullptr);
+    memo.setText(cp1250::decode(czechNote(state.range(0))));
     qsizetype bytes = 0;
     for (auto _ : state) {
-        QString withBreaks = text;
-        const QByteArray encoded = cp1250::encode(withBreaks.replace(u'\n', QStringLiteral("\r\n")));
+        const QByteArray encoded = cp1250::encode(memo.text());
         bytes = encoded.size();
         benchmark::DoNotOptimize(encoded);
     }
     setBytes(state, bytes);
 }
 
+// The memo taking a text: the gate and Qt's document, which lays the text out.
+void memoSetText(benchmark::State &state)
+{
+    const QString text = cp1250::decode(czechNote(state.range(0)));
+    Memo memo(nullptr);
+    memo.resize(601, 157);
+    for (auto _ : state) {
+        memo.setText(text);
+        benchmark::DoNotOptimize(memo.document());
+    }
+    setBytes(state, text.size());
+}
+
 // The passes one by one, to see which of them costs.
-void lineBreaksOnLoad(benchmark::State &state)
+void lineBreaksCrLf(benchmark::State &state)
 {
     const QByteArray note = czechNote(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(notefile::normalizeLineBreaks(note));
+    setBytes(state, note.size());
+}
+
+void lineBreaksLf(benchmark::State &state)
+{
+    const QByteArray note = czechNote(state.range(0), "\n");
     for (auto _ : state)
         benchmark::DoNotOptimize(notefile::normalizeLineBreaks(note));
     setBytes(state, note.size());
@@ -101,6 +129,14 @@ void decode(benchmark::State &state)
     setBytes(state, note.size());
 }
 
+void restrictToRepertoire(benchmark::State &state)
+{
+    const QString text = cp1250::decode(czechNote(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cp1250::restrictToRepertoire(text));
+    setBytes(state, text.size());
+}
+
 void encode(benchmark::State &state)
 {
     const QString text = cp1250::decode(czechNote(state.range(0)));
@@ -111,15 +147,32 @@ void encode(benchmark::State &state)
 
 constexpr int64_t kilobyte = 1000, mebibyte = 1 << 20;
 
-#define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMicrosecond)
+// 64 MiB shows whether a pass stays linear; the memo holds at most its capacity.
+#define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)
+#define MEMO_SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)
 BENCHMARK(memcpyOfTheNote)->SIZES;
 BENCHMARK(fromLatin1OfTheNote)->SIZES;
 BENCHMARK(loadPath)->SIZES;
-BENCHMARK(savePath)->SIZES;
-BENCHMARK(lineBreaksOnLoad)->SIZES;
+BENCHMARK(savePath)->MEMO_SIZES;
+BENCHMARK(memoSetText)->MEMO_SIZES;
+BENCHMARK(lineBreaksCrLf)->SIZES;
+BENCHMARK(lineBreaksLf)->SIZES;
 BENCHMARK(decode)->SIZES;
+BENCHMARK(restrictToRepertoire)->SIZES;
 BENCHMARK(encode)->SIZES;
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
