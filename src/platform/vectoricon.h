@@ -9,6 +9,7 @@
 class VectorIconEngine : public QIconEngine
 {
 public:
+    // drawing - must outlive the engine and its clones, as the drawings compiled in do.
     explicit VectorIconEngine(const VectorDrawing &drawing);
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;

@@ -42,6 +42,7 @@ class VectorPicture : public QWidget
     Q_OBJECT
 
 public:
+    // drawing - must outlive the widget, as the drawings compiled into the program do.
     VectorPicture(const VectorDrawing &drawing, QWidget *parent);
 
     const VectorDrawing &drawing() const { return m_drawing; }
