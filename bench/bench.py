@@ -130,16 +130,24 @@ class Bench:
     # --- 4. idle ---
 
     @staticmethod
-    def cpu_and_switches(pid):
-        """CPU time in ms (all threads, from schedstat) and context switches of a process."""
-        cpu_ns, switches = 0, 0
+    def threads(pid):
+        """{thread id: (CPU ns from schedstat, context switches)} of a process."""
+        found = {}
         for task in Path(f"/proc/{pid}/task").iterdir():
-            cpu_ns += int((task / "schedstat").read_text().split()[0])
-            for line in (task / "status").read_text().splitlines():
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
-        ticks = [int(v) for v in Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[11:13]]
-        return cpu_ns / 1e6, switches, sum(ticks) * 1000 / os.sysconf("SC_CLK_TCK")
+            try:
+                cpu_ns = int((task / "schedstat").read_text().split()[0])
+                switches = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
+                               if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+            except OSError:
+                continue  # ended meanwhile
+            found[task.name] = (cpu_ns, switches)
+        return found
+
+    @staticmethod
+    def ticks_ms(pid):
+        """utime + stime of /proc/PID/stat (ended threads included), in ms."""
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
     def idle(self, armed):
         folder = self.folder_with_note("idle-armed" if armed else "idle", czech_note(1000, "\r\n"),
@@ -152,10 +160,15 @@ class Bench:
             time.sleep(settle)
             if process.poll() is not None:
                 raise RuntimeError("the program ended before the idle measurement")
-            cpu0, switches0, ticks0 = self.cpu_and_switches(process.pid)
+            before, ticks0 = self.threads(process.pid), self.ticks_ms(process.pid)
             time.sleep(seconds)
-            cpu1, switches1, ticks1 = self.cpu_and_switches(process.pid)
-            return seconds, cpu1 - cpu0, switches1 - switches0, ticks1 - ticks0
+            after, ticks1 = self.threads(process.pid), self.ticks_ms(process.pid)
+            # Threads that ended meanwhile took their last figures with them: they are counted
+            # apart, and /proc/PID/stat's clock ticks still hold their time.
+            cpu = sum(after[t][0] - before.get(t, (0, 0))[0] for t in after) / 1e6
+            switches = sum(after[t][1] - before.get(t, (0, 0))[1] for t in after)
+            ended = len(set(before) - set(after))
+            return seconds, cpu, switches, ticks1 - ticks0, ended
         finally:
             process.send_signal(signal.SIGTERM)
             try:
@@ -258,14 +271,48 @@ def report(results, runs):
         out.append(f"| {name} | {' | '.join(cells)} | {ratio} |")
 
     out.append("\n## Idle\n")
-    out.append("The program with its window open and nothing to do: CPU time of all its threads (schedstat; "
-               "the clock-tick figure of /proc/PID/stat beside it) and context switches. Armed, the window "
-               "closes itself after ten seconds, so it is watched for eight.\n")
-    out.append("| state | seconds | CPU ms | CPU ms (ticks) | context switches |")
-    out.append("|---|---|---|---|---|")
-    for state, (seconds, cpu, switches, ticks) in results["idle"]:
-        out.append(f"| {state} | {seconds:.0f} | {cpu:.2f} | {ticks:.0f} | {switches} |")
+    out.append("The program with its window open and nothing to do, from 1.5 s after its start: CPU time and "
+               "context switches of its threads (schedstat and status of each), the clock ticks of "
+               "/proc/PID/stat (10 ms steps, ended threads included), and the threads that ended meanwhile: "
+               "Qt's raster thread pool, which painting the buttons' rounded frames starts, lets its two "
+               "threads go after 30 s idle. Armed, the window closes itself after ten seconds, so it is "
+               "watched for eight.\n")
+    out.append("| state | seconds | CPU ms | CPU ms (ticks) | context switches | threads ended |")
+    out.append("|---|---|---|---|---|---|")
+    for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
+        out.append(f"| {state} | {seconds:.0f} | {cpu:.2f} | {ticks:.0f} | {switches} | {ended} |")
     return "\n".join(out) + "\n"
+
+
+def headline(results):
+    """The README's performance section: the start-up rows and the largest note."""
+    startup = results["startup"]
+    median = lambda samples, k: statistics.median(s[k] for s in samples)
+    bare, zenity = median(startup["bare Qt window"], 1), median(startup["zenity"], 1)
+    out = ["| program | drawn ms | peak MiB | drawn / bare Qt | drawn / zenity |", "|---|---|---|---|---|"]
+    for name, samples in startup.items():
+        drawn = median(samples, 1)
+        out.append(f"| {name} | {drawn:.0f} | {median(samples, 2) / 1024:.1f} | {drawn / bare:.2f} "
+                   f"| {drawn / zenity:.2f} |")
+    for label, breaks, starts, save in results["sizes"]:
+        if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
+            out.append(f"\nA 16 MiB note: drawn after {median(starts, 1) / 1000:.1f} s, saved in "
+                       f"{float(save[1]) / 1000:.2f} s, peak {median(starts, 2) / 1024:.0f} MiB.")
+    for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
+        if state == "unarmed":
+            out.append(f"Idle for {seconds:.0f} s with its window open: {cpu:.1f} ms of CPU, {switches} context "
+                       "switches.")
+    return "\n".join(out) + "\n"
+
+
+def update_readme(results):
+    readme = ROOT / "README.md"
+    text = readme.read_text()
+    start, end = "<!-- written by bench/run.sh -->\n", "<!-- end of bench/run.sh -->"
+    if start in text and end in text:
+        before, rest = text.split(start, 1)
+        after = rest.split(end, 1)[1]
+        readme.write_text(before + start + headline(results) + end + after)
 
 
 def main():
@@ -281,6 +328,7 @@ def main():
         bench.close()
     text = report(results, arguments.runs)
     (HERE / "README.md").write_text(text)
+    update_readme(results)
     print(text)
 
 
