@@ -300,8 +300,9 @@ def headline(results):
                        f"{float(save[1]) / 1000:.2f} s, peak {median(starts, 2) / 1024:.0f} MiB.")
     for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
         if state == "unarmed":
+            plural = "" if switches == 1 else "es"
             out.append(f"Idle for {seconds:.0f} s with its window open: {cpu:.1f} ms of CPU, {switches} context "
-                       "switches.")
+                       f"switch{plural}.")
     return "\n".join(out) + "\n"
 
 
