@@ -48,14 +48,14 @@ QString header(const QString &input)
 }
 
 // An XPM colour: "None" or #RRGGBB, as ARGB32.
-quint32 xpmColour(const QString &spec, const QString &input)
+quint32 xpmColour(const QString &value, const QString &input)
 {
-    if (spec.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0)
+    if (value.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0)
         return 0;
     static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
-    const auto match = hex.match(spec);
+    const auto match = hex.match(value);
     if (!match.hasMatch())
-        fail(input + QStringLiteral(": unsupported colour ") + spec);
+        fail(input + QStringLiteral(": unsupported colour ") + value);
     return 0xff000000u | match.captured(1).toUInt(nullptr, 16);
 }
 
@@ -118,14 +118,14 @@ QString number(double value)
 }
 
 // "none" or #RRGGBB; anything else is outside the subset.
-bool svgColour(const QString &spec, quint32 *colour, const QString &input)
+bool svgColour(const QString &value, quint32 *colour, const QString &input)
 {
-    if (spec.isEmpty() || spec == QStringLiteral("none"))
+    if (value.isEmpty() || value == QStringLiteral("none"))
         return false;
     static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
-    const auto match = hex.match(spec);
+    const auto match = hex.match(value);
     if (!match.hasMatch())
-        fail(input + QStringLiteral(": unsupported colour ") + spec);
+        fail(input + QStringLiteral(": unsupported colour ") + value);
     *colour = 0xff000000u | match.captured(1).toUInt(nullptr, 16);
     return true;
 }
