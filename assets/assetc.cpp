@@ -7,7 +7,6 @@
 //
 // Anything outside that subset is an error, so that an edited asset never loses a part silently.
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -214,11 +213,10 @@ QString compileSvg(const QString &name, const QString &input)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 5)
+    if (argc != 5)
         fail(QStringLiteral("usage: assetc xpm|svg NAME INPUT OUTPUT"));
-    const QString &kind = arguments[1], &name = arguments[2], &input = arguments[3], &output = arguments[4];
+    const QString kind = QString::fromLocal8Bit(argv[1]), name = QString::fromLocal8Bit(argv[2]),
+                  input = QString::fromLocal8Bit(argv[3]), output = QString::fromLocal8Bit(argv[4]);
     if (kind == QStringLiteral("xpm"))
         writeAll(output, compileXpm(name, input));
     else if (kind == QStringLiteral("svg"))
