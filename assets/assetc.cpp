@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // assetc - turns the editable assets into C++ headers at build time, so that the program shows
 // them without an image reader, an image-format plugin or an SVG parser.
 //

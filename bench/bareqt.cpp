@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for any Qt Widgets program: one window with one label showing the note's bytes, as
 // large as KavorinLumex's window, so that both pay for the same backing store (1.1 MiB).
 // Usage: bareqt [FILE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs every benchmark and writes bench/README.md. Started by bench/run.sh, which builds first.
 
 Usage: bench.py BUILD_FOLDER [--runs N] [--idle SECONDS] [--quick]

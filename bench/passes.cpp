@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte passes between the note file and the memo, in bytes per second, beside memcpy and
 // QString::fromLatin1 of the same buffer: a pass far slower than those, or one whose speed falls
 // as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do, so

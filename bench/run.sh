@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and the benchmarks into build-bench/, runs every benchmark on a virtual X
 # server and writes the table to bench/README.md. Usage: bench/run.sh [--runs N] [--idle SECONDS]
 set -euo pipefail

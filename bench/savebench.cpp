@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the note's way through the real handlers: Button2Click loading a note into the window
 // (or refusing it) and Button1Click saving it, in a scratch directory, on no screen.
 // Usage: savebench NOTE [RUNS]   prints "LOAD_MS SAVE_MS" (medians), or "refused REFUSAL_MS"

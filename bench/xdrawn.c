@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * xdrawn - starts a program on the X display and reports how long it took until its first
  * top-level window was mapped and until its windows were last drawn before a quiet spell, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds into build/ with the dev preset: everything, or the targets named.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (tests/fuzz) with clang and runs each for SECONDS (default 20),
 # starting from its seed corpus in tests/fuzz/corpus. Inputs the fuzzer finds interesting are kept
 # in build-fuzz/corpus, never in the tree; an input that fails is left in build-fuzz/findings.

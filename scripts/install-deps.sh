@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running or testing needs, when some are missing.
 # Usage: scripts/install-deps.sh run|test|package|bench
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts the program on a scratch copy of the sample note,
 # so that nothing tracked changes.
 set -euo pipefail

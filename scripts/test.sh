@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test under a virtual X server; then the unit
 # and widget tests again under AddressSanitizer, LeakSanitizer and UBSan (the asan preset), and
 # each fuzz target for a short while. Arguments go to ctest.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one Qt Test executable and passes only when it exits with 0 AND its totals line counts no
 # failure. Either alone lies: the immediate exit ends a process with code 0 in the middle of a
 # test, and a sanitizer report turns a clean totals line into exit code 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/glyphbutton.h"
 
 #include <QPixmap>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ioerror.h"
 
 #include "platform/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/memo.h"
 
 #include "platform/cp1250.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pushbutton.h"
 
 #include "platform/controls.h"

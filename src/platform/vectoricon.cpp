@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vectoricon.h"
 
 #include <QPainter>

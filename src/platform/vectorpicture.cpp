@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vectorpicture.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/notefile.h"
 
 #include "platform/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/settingfile.h"
 
 #include "platform/ioerror.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads a running program the way a screen reader does: over an AT-SPI bus of our own.
 
 Each test process gets one private session bus, on which at-spi2-core's launcher starts the

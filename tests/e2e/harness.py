@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The base of the end-to-end tests: the real program under its own Xvfb and metacity, driven
 with xdotool as a person would, in a scratch directory per test. Processes, the X session and
 reading the screen live in processes.py, xsession.py and screen.py."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Processes the tests start: each in a session of its own, ended with everything it started,
 also when a test fails half-way or the test runner itself is killed."""
 

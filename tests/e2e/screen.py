@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reading the screen as a person reads it: screenshots, pixels, a message box's text, the
 clipboard."""
 

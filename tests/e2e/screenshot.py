@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Saves screenshots of the program at 96, 120 and 192 dpi, for a person to look at; asserts nothing.
 
 Usage: screenshot.py OUTPUT_FOLDER   (KAVORINLUMEX_BINARY names the program, default build/src/)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The ten-second auto-close armed by the setting file. Each run here lasts about ten seconds."""
 
 import os

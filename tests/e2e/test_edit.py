@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Editing and saving the note, the about box and the check box, through the real window."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Every way the program ends by a person's or the system's doing: exit code 0, files untouched."""
 
 import os

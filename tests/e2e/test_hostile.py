@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hostile files and limits: nothing in place of a file hangs the program, the termination
 signals end it at every moment, and a file size limit is an error box, not a kill."""
 

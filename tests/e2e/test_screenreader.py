@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The running program as a screen reader meets it over AT-SPI: a frame named by its caption,
 every control with a role, a name and its hint, the note readable in the memo, and the message
 boxes as alerts that carry their text."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Starts on broken files: one error box before the main window, then a usable program."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Under a Wayland session: the program starts on Qt's Wayland platform in weston's headless
 compositor, with no X server anywhere, shows its window with the note, and SIGTERM ends it
 with exit code 0."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The main window as the window manager sees it, and a start without any display."""
 
 import os

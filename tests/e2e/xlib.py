@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The few Xlib calls the command-line tools do not offer: a window manager's close request
 and reading the clipboard. Standard library only (ctypes over libX11)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An Xvfb with metacity on it, and the person at its keyboard and mouse."""
 
 import contextlib

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows-1250 codec: every byte string survives decode then encode, and whatever text the
 // memo's gate lets through (restrictToRepertoire) survives encode then decode.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The note's way from the file through the memo and back: whatever bytes the note file holds, a
 // load into a real memo and a save write only CR LF line breaks and no NUL, and a second load and
 // save write the same bytes again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the auto-close flag: whatever the setting file holds, settingfile::readFlag gives the
 // same flag or raises the same error number as a plain reader written straight from the file's
 // rules, and leaves the file closed and unlocked with no error pending.

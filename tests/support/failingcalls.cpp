@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/failingcalls.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Makes one system call fail on purpose, or ends the process right after it. The test executable

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Driving the real window: a watcher that answers the program's modal boxes the way a user

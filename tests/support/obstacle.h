@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One fixture for "an obstacle in place of a file": the ways a file name can be taken by

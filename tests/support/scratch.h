@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Fixtures shared by the tests: a scratch working directory, file bytes, and ways to make

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/errors.h"
 #include "platform/vectorpicture.h"
 #include "support/formfixture.h"
