@@ -62,8 +62,9 @@ QPoint centredTopLeft(QSize outer)
 }
 
 // The window manager adds the frame only once the window is shown, and Qt takes it for zero until
-// then; a message box learns its own size only as it is shown. So the window is centred again
-// whenever its size changes, and a last time, by its frame's corner, once the frame is known.
+// then; a message box learns its own size only as it is shown, and may still change it after it
+// was framed. So the window is centred again whenever its size changes, by its frame's corner once
+// the frame is known.
 class CentreOnceFramed : public QObject
 {
 public:
@@ -72,23 +73,28 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        QWindow *handle = m_window->windowHandle();
         switch (event->type()) {
         case QEvent::Resize:
-            if (watched == m_window)
+            if (watched != m_window)
+                break;
+            if (m_framed)
+                handle->setFramePosition(centredTopLeft(handle->frameGeometry().size()));
+            else
                 m_window->move(centredTopLeft(m_window->frameGeometry().size()));
             break;
         case QEvent::Show:
             // Only the native window hears when it is framed and drawn.
-            if (QWindow *handle = m_window->windowHandle(); handle && watched == m_window)
+            if (handle && watched == m_window && !m_framed)
                 handle->installEventFilter(this);
             break;
         case QEvent::Move:
         case QEvent::Expose:
-            if (QWindow *handle = m_window->windowHandle(); handle && !handle->frameMargins().isNull()) {
+            if (handle && watched == handle && !m_framed && !handle->frameMargins().isNull()) {
                 // A window that exists already would take a move() as its client area's corner.
                 handle->setFramePosition(centredTopLeft(handle->frameGeometry().size()));
                 handle->removeEventFilter(this);
-                deleteLater();
+                m_framed = true;
             }
             break;
         default:
@@ -99,6 +105,7 @@ protected:
 
 private:
     QWidget *m_window;
+    bool m_framed = false;
 };
 
 } // namespace
