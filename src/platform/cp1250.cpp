@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp1250.h"
 
+#include "platform/blockscan.h"
+
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -56,38 +59,76 @@ unsigned char byteForUnit(char16_t unit)
     return unit <= highestMapped ? reverseTable[unit] : 0;
 }
 
+// Encodes the character at in[i], one unit or a surrogate pair, to out; the index after it.
+qsizetype encodeCharacter(const char16_t *in, qsizetype i, qsizetype size, unsigned char *out)
+{
+    const char16_t unit = in[i];
+    const unsigned char byte = byteForUnit(unit);
+    if (byte != 0 || unit == 0) {
+        *out = byte;
+        return i + 1;
+    }
+    *out = '?';
+    // A surrogate pair is one character, and so one "?".
+    if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+        return i + 2;
+    return i + 1;
+}
+
 } // namespace
 
 namespace cp1250 {
 
 QString decode(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    const qsizetype size = bytes.size();
+    QString text(size, Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
+    qsizetype i = 0;
+    for (; i + blockscan::length <= size; i += blockscan::length) {
+        blockscan::widen(in + i, out + i);
+        for (unsigned others = blockscan::nonAsciiBytes(in + i); others != 0; others &= others - 1) {
+            const qsizetype at = i + std::countr_zero(others);
+            out[at] = byteTable[in[at]];
+        }
+    }
+    for (; i < size; ++i)
         out[i] = byteTable[in[i]];
     return text;
 }
 
 QByteArray encode(QStringView text)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const qsizetype size = text.size();
+    QByteArray bytes(size, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(bytes.data());
     const auto *in = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype size = text.size();
-    qsizetype written = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = in[i];
-        unsigned char byte = byteForUnit(unit);
-        if (byte == 0 && unit != 0) {
-            // A surrogate pair is one character, and so one "?".
-            if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
-                ++i;
-            byte = '?';
+    qsizetype i = 0;
+    qsizetype written = 0; // behind i after a surrogate pair, so a whole block still fits
+    while (i + blockscan::length <= size) {
+        blockscan::narrow(in + i, out + written);
+        bool hasSurrogate = false;
+        for (unsigned others = blockscan::nonAsciiUnits(in + i); others != 0; others &= others - 1) {
+            const qsizetype at = std::countr_zero(others);
+            const unsigned char byte = byteForUnit(in[i + at]);
+            if (byte == 0 && QChar::isSurrogate(in[i + at])) {
+                hasSurrogate = true;
+                break;
+            }
+            out[written + at] = byte != 0 ? byte : '?';
         }
-        out[written++] = byte;
+        if (!hasSurrogate) {
+            i += blockscan::length;
+            written += blockscan::length;
+            continue;
+        }
+        // Pairs make one byte of two units: this block character by character.
+        for (const qsizetype end = i + blockscan::length; i < end;)
+            i = encodeCharacter(in, i, size, out + written++);
     }
+    while (i < size)
+        i = encodeCharacter(in, i, size, out + written++);
     bytes.truncate(written);
     return bytes;
 }
@@ -95,7 +136,15 @@ QByteArray encode(QStringView text)
 QString restrictToRepertoire(const QString &text)
 {
     const auto *in = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    for (; i + blockscan::length <= size; i += blockscan::length) {
+        for (unsigned others = blockscan::nonAsciiUnits(in + i); others != 0; others &= others - 1) {
+            if (byteForUnit(in[i + std::countr_zero(others)]) == 0)
+                return decode(encode(text));
+        }
+    }
+    for (; i < size; ++i) {
         if (byteForUnit(in[i]) == 0 && in[i] != 0)
             return decode(encode(text));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/memo.h"
 
+#include "platform/blockscan.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -104,17 +106,28 @@ QString Memo::text() const
     const qsizetype breaks = document()->blockCount() - 1;
     if (breaks == 0)
         return raw;
-    // Whole lines at a time: the search for the next separator is Qt's vectorised one.
     QString text(raw.size() + breaks, Qt::Uninitialized);
-    QChar *out = text.data();
-    const QStringView rest(raw);
-    qsizetype from = 0;
-    for (qsizetype at; (at = rest.indexOf(QChar::ParagraphSeparator, from)) >= 0; from = at + 1) {
-        out = std::copy(raw.constData() + from, raw.constData() + at, out);
-        *out++ = u'\r';
-        *out++ = u'\n';
+    const auto *in = reinterpret_cast<const char16_t *>(raw.constData());
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto copyUnit = [&out](char16_t unit) {
+        if (unit == QChar::ParagraphSeparator) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else {
+            *out++ = unit;
+        }
+    };
+    // Every block is copied whole, which is one fixed-size move; from a separator on, it is
+    // written again unit by unit. The text has room: a separator takes two units in it.
+    qsizetype i = 0;
+    for (; i + blockscan::length <= raw.size(); i += blockscan::length) {
+        const unsigned separators = blockscan::unitsEqualTo(in + i, QChar::ParagraphSeparator);
+        std::copy_n(in + i, blockscan::length, out);
+        const qsizetype plain = separators == 0 ? blockscan::length : std::countr_zero(separators);
+        out += plain;
+        std::for_each(in + i + plain, in + i + blockscan::length, copyUnit);
     }
-    std::copy(raw.constData() + from, raw.constData() + raw.size(), out);
+    std::for_each(in + i, in + raw.size(), copyUnit);
     return text;
 }
 

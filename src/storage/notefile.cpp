@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/notefile.h"
 
+#include "platform/blockscan.h"
 #include "platform/errors.h"
 #include "platform/posixfile.h"
 
@@ -8,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
@@ -17,38 +19,43 @@ namespace notefile {
 
 namespace {
 
-// Line breaks in the text: bytes that are CR or LF, and CR LF pairs among them. Blocks of a fixed
-// length let the compiler count with vector instructions.
-struct BreakCount
+// The line breaks that are not CR LF: each grows by one byte when it becomes one.
+struct LoneBreaks
 {
-    qsizetype carriageReturns = 0;
-    qsizetype lineFeeds = 0;
-    qsizetype pairs = 0;
-    qsizetype lone() const { return carriageReturns + lineFeeds - 2 * pairs; }
+    qsizetype count = 0;
+    bool anyCarriageReturn = false;
 };
 
-BreakCount countBreaks(const char *data, qsizetype size)
+LoneBreaks countLoneBreaks(const char *data, qsizetype size)
 {
-    constexpr qsizetype block = 64;
-    BreakCount count;
+    LoneBreaks lone;
+    unsigned crEndingLastBlock = 0;
+    unsigned anyCr = 0;
     qsizetype i = 0;
-    for (; i + block < size; i += block) { // "<": the pair test looks one byte ahead
-        unsigned cr = 0, lf = 0, pairs = 0;
-        for (qsizetype j = 0; j < block; ++j) {
-            cr += data[i + j] == '\r';
-            lf += data[i + j] == '\n';
-            pairs += (data[i + j] == '\r') & (data[i + j + 1] == '\n');
-        }
-        count.carriageReturns += cr;
-        count.lineFeeds += lf;
-        count.pairs += pairs;
+    for (; i + blockscan::length <= size; i += blockscan::length) {
+        const unsigned cr = blockscan::bytesEqualTo(data + i, '\r');
+        const unsigned lf = blockscan::bytesEqualTo(data + i, '\n');
+        const unsigned loneLf = lf & ~(cr << 1 | crEndingLastBlock);
+        const unsigned loneCr = cr & ~(lf >> 1) & ~(1u << (blockscan::length - 1)); // the last waits
+        const unsigned lastCrLone = crEndingLastBlock & ~lf;
+        // Rare in a CR LF note, so the count (no single instruction on every x86-64) is rare too.
+        if ((loneLf | loneCr | lastCrLone) != 0)
+            lone.count += std::popcount(loneLf) + std::popcount(loneCr) + lastCrLone;
+        crEndingLastBlock = cr >> (blockscan::length - 1);
+        anyCr |= cr;
     }
+    if (crEndingLastBlock && (i == size || data[i] != '\n'))
+        ++lone.count;
     for (; i < size; ++i) {
-        count.carriageReturns += data[i] == '\r';
-        count.lineFeeds += data[i] == '\n';
-        count.pairs += data[i] == '\r' && i + 1 < size && data[i + 1] == '\n';
+        if (data[i] == '\r') {
+            anyCr = 1;
+            lone.count += i + 1 == size || data[i + 1] != '\n';
+        } else if (data[i] == '\n') {
+            lone.count += i == 0 || data[i - 1] != '\r';
+        }
     }
-    return count;
+    lone.anyCarriageReturn = anyCr != 0;
+    return lone;
 }
 
 } // namespace
@@ -57,13 +64,13 @@ QByteArray normalizeLineBreaks(QByteArray bytes)
 {
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
-    const BreakCount breaks = countBreaks(data, size);
-    if (breaks.lone() == 0)
+    const LoneBreaks lone = countLoneBreaks(data, size);
+    if (lone.count == 0)
         return bytes;
 
-    QByteArray result(size + breaks.lone(), Qt::Uninitialized);
+    QByteArray result(size + lone.count, Qt::Uninitialized);
     char *out = result.data();
-    if (breaks.carriageReturns == 0) {
+    if (!lone.anyCarriageReturn) {
         // LF only, the common other kind: whole lines are copied at once.
         const char *from = data;
         const char *const end = data + size;

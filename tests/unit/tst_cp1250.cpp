@@ -56,6 +56,54 @@ private Q_SLOTS:
         QFETCH(QString, kept);
         QCOMPARE(cp1250::restrictToRepertoire(typed), kept);
     }
+
+    // The passes take sixteen bytes or units at a time and the rest one by one: a text must come
+    // out the same as its characters taken one by one, wherever a character falls in a block.
+    void wholeTextEqualsCharacterByCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString filler = QStringLiteral("Zítra v 8:00 porada v zasedačce, příliš žluťoučký kůň");
+        const QList<std::pair<const char *, QString>> odd = {
+            {"unstorable", QStringLiteral("Ж")},
+            {"pair", QStringLiteral("😀")},
+            {"lone high surrogate", QString(QChar(0xd83d))},
+            {"lone low surrogate", QString(QChar(0xde00))},
+            {"NUL", QString(QChar(u'\0'))},
+            {"highest mapped", QStringLiteral("™")},
+            {"above it", QStringLiteral("\u2123")},
+        };
+        for (const auto &[name, character] : odd) {
+            for (int at = 0; at <= 34; ++at) {
+                QString text = filler.left(at) + character + filler.mid(at);
+                QTest::addRow("%s at %d", name, at) << text;
+            }
+        }
+        QString all;
+        for (char16_t unit = 1; unit < 0x2200; ++unit)
+            all.append(QChar(unit));
+        QTest::newRow("every unit up to U+2200 but surrogates") << all;
+    }
+
+    void wholeTextEqualsCharacterByCharacter()
+    {
+        QFETCH(QString, text);
+        QByteArray encoded;
+        QString restricted;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            encoded += cp1250::encode(character);
+            restricted += cp1250::restrictToRepertoire(character);
+            i += length - 1;
+        }
+        QCOMPARE(cp1250::encode(text), encoded);
+        QCOMPARE(cp1250::restrictToRepertoire(text), restricted);
+        QString decoded;
+        for (const char byte : encoded)
+            decoded += cp1250::decode(QByteArrayView(&byte, 1));
+        QCOMPARE(cp1250::decode(encoded), decoded);
+        QCOMPARE(decoded, restricted);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestCp1250)

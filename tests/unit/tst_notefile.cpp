@@ -56,6 +56,34 @@ private Q_SLOTS:
         QCOMPARE(readBytes(notefile::fileName), file);
     }
 
+    // Breaks are counted sixteen bytes at a time: a break counts the same wherever it falls,
+    // a CR LF split between two blocks included.
+    void lineBreaksCountWhereverTheyFall_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray filler = "Zitra v 8:00 porada v zasedacce, kun upel";
+        const QList<std::pair<QByteArray, QByteArray>> breaks = {
+            {"\r\n", "\r\n"}, {"\n", "\r\n"}, {"\r", "\r\n"}, {"\n\r", "\r\n\r\n"}, {"\r\r\n", "\r\n\r\n"},
+        };
+        for (const auto &[in, out] : breaks) {
+            for (int at = 0; at <= 34; ++at) {
+                QTest::addRow("%s at %d", QByteArray(in).toPercentEncoding().constData(), at)
+                    << filler.left(at) + in + filler.mid(at) + "\r\n"
+                    << filler.left(at) + out + filler.mid(at) + "\r\n";
+                QTest::addRow("%s ending %d", QByteArray(in).toPercentEncoding().constData(), at)
+                    << filler.left(at) + in << filler.left(at) + out;
+            }
+        }
+    }
+
+    void lineBreaksCountWhereverTheyFall()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, text);
+        QCOMPARE(notefile::normalizeLineBreaks(bytes), text);
+    }
+
     // A file far beyond what the memo can hold is not read whole: only the part that decides.
     void loadReadsNoMoreThanCanMatter()
     {

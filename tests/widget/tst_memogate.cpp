@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
 
+#include "platform/cp1250.h"
+
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -205,6 +207,20 @@ private Q_SLOTS:
     {
         auto form = editing(QByteArray("first\r\n\0second", 14));
         QCOMPARE(form->Memo1->text(), QString("first\r\n"));
+    }
+
+    // The memo gives its text back sixteen units at a time: a line break must come back as it
+    // went in wherever it falls in a block, and the save must write the bytes that were loaded.
+    void everyLineBreakComesBackWhereverItFalls()
+    {
+        QByteArray note;
+        for (int length = 0; length <= 40; ++length)
+            note += cp1250::encode(QStringLiteral("žluťoučký kůň úpěl ďábelské ódy, zítra").left(length)) + "\r\n";
+        note += "\r\n\r\nkonec";
+        auto form = editing(note);
+        QCOMPARE(form->Memo1->text(), cp1250::decode(note));
+        form->Button1->click();
+        QCOMPARE(readBytes("kavor_l.dat"), note);
     }
 
     // A word wider than the memo is broken at its edge instead of being cut off on both sides.
