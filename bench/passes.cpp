@@ -2,9 +2,11 @@
 // The byte passes between the note file and the memo, in bytes per second, beside memcpy and
 // QString::fromLatin1 of the same buffer: a pass far slower than those, or one whose speed falls
 // as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do, so
-// it shows what fresh memory costs at each size (above 32 MiB glibc maps every block anew).
+// it shows what allocating costs at each size. The process is set up as the program's, which
+// keeps large buffers in the heap for the next one.
 // Usage: passes [Google Benchmark options]   (runs on no screen unless QT_QPA_PLATFORM says so)
 
+#include "platform/application.h"
 #include "platform/cp1250.h"
 #include "platform/memo.h"
 #include "storage/notefile.h"
@@ -148,9 +150,13 @@ void encode(benchmark::State &state)
 
 constexpr int64_t kilobyte = 1000, mebibyte = 1 << 20;
 
-// 64 MiB shows whether a pass stays linear; the memo holds at most its capacity.
-#define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)
-#define MEMO_SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)
+// 64 MiB shows whether a pass stays linear; the memo holds at most its capacity. Every size runs
+// warm, as the smaller ones do anyway: two seconds make Google Benchmark time the largest again
+// after its first round, which touches fresh memory (the start and save of a large note, in the
+// table of notes, include that first touch).
+#define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)->MinTime(2)
+#define MEMO_SIZES \
+    Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)->MinTime(2)
 BENCHMARK(memcpyOfTheNote)->SIZES;
 BENCHMARK(fromLatin1OfTheNote)->SIZES;
 BENCHMARK(loadPath)->SIZES;
@@ -166,6 +172,7 @@ BENCHMARK(encode)->SIZES;
 
 int main(int argc, char *argv[])
 {
+    Application::prepareProcess(); // the passes run in a process set up as the program's
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;

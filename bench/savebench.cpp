@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
     }
     const QString note = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    Application::prepareProcess(); // as the program's process is
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application::setApplicationName(QString::fromLatin1(program::name));

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -65,10 +66,25 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto ignored = write(signalPipe[1], &byte, 1);
 }
 
+// A long note passes through a few buffers of its size in turn: the file's bytes, the decoded
+// text, the document, the text and bytes of a save. glibc maps a block above 32 MiB anew and
+// unmaps it when it is freed, so that every pass first pays for touching fresh pages, a fifth of
+// a 16 MiB note's start and most of its save on a virtual machine. Kept in the heap, a freed
+// buffer serves the next one; the heap is not given back while the program runs.
+void keepLargeBuffersInHeap()
+{
+#ifdef __GLIBC__
+    constexpr int largestBuffer = 256 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, largestBuffer);
+    mallopt(M_TRIM_THRESHOLD, largestBuffer);
+#endif
+}
+
 } // namespace
 
 void Application::prepareProcess()
 {
+    keepLargeBuffersInHeap();
     qInstallMessageHandler(startupFailureHandler);
     std::signal(SIGXFSZ, SIG_IGN);
     catchTerminationSignals();

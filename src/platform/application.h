@@ -17,7 +17,7 @@ public:
     // prepareProcess - the first call of main(). Qt aborts when no display can be opened: this
     // turns that into "Application Error", the reason and exit code 1. The termination signals
     // end the process from here on, also before the window is up, and a file size limit makes a
-    // write fail instead of killing the process.
+    // write fail instead of killing the process. Large buffers are reused instead of mapped anew.
     static void prepareProcess();
 
     // Qt sees a command line of the command's name alone, so that none of its own options
