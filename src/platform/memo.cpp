@@ -42,6 +42,44 @@ qsizetype fileSize(QStringView text)
     return size;
 }
 
+// The size in file form of what the gate admits of a text: up to its first NUL, one byte per
+// character (a surrogate pair is one, stored as one "?"), two per line break (CR LF, a lone CR, a
+// lone LF). One count, with no copy: the verdict on the capacity comes before the gate's passes.
+qsizetype admittedSize(QStringView text)
+{
+    if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
+        text.truncate(nul);
+    const auto *units = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    const auto isHigh = [](char16_t unit) { return (unit & 0xFC00) == 0xD800; };
+    const auto isLow = [](char16_t unit) { return (unit & 0xFC00) == 0xDC00; };
+    // Blocks of a fixed length with byte-wide counters let the compiler count with vector
+    // instructions.
+    constexpr qsizetype block = 64;
+    qsizetype breakUnits = 0, pairs = 0, surrogatePairs = 0;
+    qsizetype i = 0;
+    for (; i + block < size; i += block) { // "<": the pair tests look one unit ahead
+        unsigned char blockBreakUnits = 0, blockPairs = 0, blockSurrogatePairs = 0;
+        for (qsizetype j = i; j < i + block; ++j) {
+            blockBreakUnits += (units[j] == u'\r') | (units[j] == u'\n');
+            blockPairs += (units[j] == u'\r') & (units[j + 1] == u'\n');
+            blockSurrogatePairs += isHigh(units[j]) & isLow(units[j + 1]);
+        }
+        breakUnits += blockBreakUnits;
+        pairs += blockPairs;
+        surrogatePairs += blockSurrogatePairs;
+    }
+    for (; i < size; ++i) {
+        const bool hasNext = i + 1 < size;
+        breakUnits += units[i] == u'\r' || units[i] == u'\n';
+        pairs += units[i] == u'\r' && hasNext && units[i + 1] == u'\n';
+        surrogatePairs += isHigh(units[i]) && hasNext && isLow(units[i + 1]);
+    }
+    // Every break takes two bytes: a lone CR or LF one more than its unit, a CR LF pair its two.
+    const qsizetype loneBreaks = breakUnits - 2 * pairs;
+    return size + loneBreaks - surrogatePairs;
+}
+
 // The longest start of the text whose file form fits in room bytes, never half a line break.
 QString cutToFit(const QString &text, qsizetype room)
 {
@@ -152,9 +190,9 @@ qsizetype Memo::room() const
 
 void Memo::setText(const QString &text)
 {
-    const QString admitted = storable(text);
-    if (fileSize(admitted) > capacity)
+    if (admittedSize(text) > capacity)
         throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+    const QString admitted = storable(text);
     // Lay the text out for the memo's width while the text is still the old one (see resizeEvent).
     // The memo places its viewport at its own resize; the viewport's resize lays the text out.
     if (m_laidOutWidth != viewport()->width()) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/errors.h"
 #include "support/formfixture.h"
 
 #include "platform/cp1250.h"
@@ -111,6 +112,50 @@ private Q_SLOTS:
         TForm1 next;
         QCOMPARE(watcher.texts(), QStringList());
         QCOMPARE(next.Memo1->savedSize(), saved.size());
+    }
+
+    void setTextMeasuresWhatItAdmits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("savedSize"); // -1: refused
+        const qsizetype capacity = Memo::capacity;
+        // Lines of a kilobyte in file form, as notes have: the memo lays out its first line at once.
+        const auto note = [](qsizetype size) { return QString::fromLatin1(noteOfSize(size)); };
+        const QString smile = QString::fromUtf16(u"\U0001F600");
+        const QString smileLines = (smile.repeated(1022) + "\r\n").repeated(capacity / 1024);
+        QTest::newRow("at the capacity") << note(capacity) << capacity;
+        QTest::newRow("past it") << note(capacity + 1) << qsizetype(-1);
+        QTest::newRow("CR LF counts two") << note(capacity - 2) + "\r\n" << capacity;
+        QTest::newRow("CR LF past it") << note(capacity - 1) + "\r\n" << qsizetype(-1);
+        QTest::newRow("a lone LF counts two") << note(capacity - 2) + "\n" << capacity;
+        QTest::newRow("a lone LF past it") << note(capacity - 1) + "\n" << qsizetype(-1);
+        QTest::newRow("a lone CR past it") << note(capacity - 1) + "\r" << qsizetype(-1);
+        QTest::newRow("LF CR is two breaks") << note(capacity - 3) + "\n\r" << qsizetype(-1);
+        QTest::newRow("a CR LF across a block of 64") << QString(63, u'x') + "\r\n" + note(capacity - 65)
+                                                      << capacity;
+        QTest::newRow("a surrogate pair is one ?") << smileLines << capacity;
+        QTest::newRow("surrogate pairs past it") << smileLines + "x" << qsizetype(-1);
+        QTest::newRow("a lone surrogate is one ?") << QChar(0xD83D) + note(capacity) << qsizetype(-1);
+        QTest::newRow("a paragraph separator is one ?") << note(capacity - 1) + QChar(QChar::ParagraphSeparator)
+                                                        << capacity;
+        QTest::newRow("nothing after a NUL counts") << note(capacity) + QChar(u'\0') + "xyz" << capacity;
+    }
+
+    // The capacity is judged on the text as the memo would hold it, before it takes it.
+    void setTextMeasuresWhatItAdmits()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, savedSize);
+        Memo memo(nullptr);
+        memo.setText("before");
+        if (savedSize < 0) {
+            QVERIFY_THROWS_EXCEPTION(EInvalidOperation, memo.setText(text));
+            QCOMPARE(memo.text(), QString("before"));
+            return;
+        }
+        memo.setText(text);
+        QCOMPARE(memo.savedSize(), savedSize);
+        QCOMPARE(memo.text().size(), savedSize);
     }
 
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
