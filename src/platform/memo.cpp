@@ -100,13 +100,19 @@ QString cutToFit(const QString &text, qsizetype room)
 // No line holds a word this long anyway; a text that has one is broken anywhere instead.
 constexpr qsizetype longestWordBrokenAtBoundaries = 8192;
 
+// Looks at a window as long as the longest word plus one: the last blank in it is where the next
+// window starts, so ordinary text is crossed a few characters per window, not one by one.
 bool hasOverlongWord(QStringView text)
 {
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.unicode() > u' ' ? run + 1 : 0;
-        if (run > longestWordBrokenAtBoundaries)
+    const auto isBlank = [&text](qsizetype i) { return text[i].unicode() <= u' '; };
+    qsizetype start = 0; // no word longer than the limit begins before this
+    while (start + longestWordBrokenAtBoundaries < text.size()) {
+        qsizetype blank = start + longestWordBrokenAtBoundaries;
+        while (blank >= start && !isBlank(blank))
+            --blank;
+        if (blank < start)
             return true;
+        start = blank + 1;
     }
     return false;
 }

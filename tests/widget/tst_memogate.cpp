@@ -158,6 +158,36 @@ private Q_SLOTS:
         QCOMPARE(memo.text().size(), savedSize);
     }
 
+    void aWordPastEightKibibytesWrapsAnywhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("anywhere");
+        constexpr qsizetype longest = 8192;
+        const auto word = [](qsizetype length) { return QString(length, u'w'); };
+        QTest::newRow("a word at the limit") << "ab " + word(longest) + " cd" << false;
+        QTest::newRow("one past it, alone") << word(longest + 1) << true;
+        QTest::newRow("one past it, after many words") << QString("slovo ").repeated(3000) + word(longest + 1)
+                                                        << true;
+        QTest::newRow("one past it, between lines") << "a\r\n" + word(longest + 1) + "\r\nb" << true;
+        QTest::newRow("words at the limit, a blank apart") << (word(longest) + " ").repeated(4) << false;
+        QTest::newRow("words at the limit, a tab apart") << (word(longest) + "\t").repeated(3) + word(longest)
+                                                          << false;
+        QTest::newRow("a no-break space joins") << word(longest / 2) + QChar(0xA0) + word(longest / 2) << true;
+        QTest::newRow("the longest word last") << "a " + word(longest - 1) + " " + word(longest + 1) << true;
+    }
+
+    // Breaking a word at word boundaries is quadratic in the word's length in Qt, so a text with a
+    // word past 8 KiB characters wraps anywhere instead; a text without one wraps at word boundaries.
+    void aWordPastEightKibibytesWrapsAnywhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, anywhere);
+        Memo memo(nullptr);
+        memo.setText(text);
+        QCOMPARE(memo.wordWrapMode(),
+                 anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
     // or a deletion is taken again.
     void typingAtTheCapacity()
