@@ -300,8 +300,9 @@ void TForm1::showEditMode(bool edit)
 void TForm1::loadNote()
 {
     const QString text = cp1250::decode(notefile::load(notefile::fileName, Memo::capacity));
-    // An unchanged note keeps the caret, the selection and the scrolling.
-    if (text != Memo1->text())
+    // An unchanged note keeps the caret, the selection and the scrolling. The memo's text is as
+    // long as its saved size, so a text of another size differs without building it.
+    if (text.size() != Memo1->savedSize() || text != Memo1->text())
         Memo1->setText(text);
 }
 

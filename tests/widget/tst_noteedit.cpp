@@ -165,6 +165,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("memo");
         QTest::newRow("rewritten by another program") << QByteArray("new\r\ntext") << "new\r\ntext";
         QTest::newRow("unchanged file") << QByteArray("old") << "old";
+        QTest::newRow("as long as the edit, one letter apart")
+            << QByteArray("typed but not saveD") << "typed but not saveD";
+        QTest::newRow("the edit, saved by another program") << QByteArray("typed but not saved")
+                                                            << "typed but not saved";
     }
 
     void cancelReloadsTheFile()
