@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <bit>
+
 #if defined(__SSE2__) && !defined(KAVORIN_NO_SIMD)
 #include <emmintrin.h>
 #define KAVORIN_BLOCKSCAN_SSE2 1
@@ -23,12 +25,12 @@ inline __m128i load(const void *at)
     return _mm_loadu_si128(static_cast<const __m128i *>(at));
 }
 
-inline unsigned bytesEqualTo(const char *in, char wanted)
+inline unsigned equalTo(const char *in, char wanted)
 {
     return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(in), _mm_set1_epi8(wanted))));
 }
 
-inline unsigned unitsEqualTo(const char16_t *in, char16_t wanted)
+inline unsigned equalTo(const char16_t *in, char16_t wanted)
 {
     const __m128i unit = _mm_set1_epi16(short(wanted));
     const __m128i low = _mm_cmpeq_epi16(load(in), unit);
@@ -39,6 +41,15 @@ inline unsigned unitsEqualTo(const char16_t *in, char16_t wanted)
 inline unsigned nonAsciiBytes(const unsigned char *in)
 {
     return unsigned(_mm_movemask_epi8(load(in)));
+}
+
+inline unsigned surrogateUnits(const char16_t *in)
+{
+    const __m128i range = _mm_set1_epi16(short(0xf800));
+    const __m128i first = _mm_set1_epi16(short(0xd800));
+    const __m128i low = _mm_cmpeq_epi16(_mm_and_si128(load(in), range), first);
+    const __m128i high = _mm_cmpeq_epi16(_mm_and_si128(load(in + 8), range), first);
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 }
 
 inline unsigned nonAsciiUnits(const char16_t *in)
@@ -65,7 +76,7 @@ inline void narrow(const char16_t *in, unsigned char *out)
 
 #else
 
-inline unsigned bytesEqualTo(const char *in, char wanted)
+inline unsigned equalTo(const char *in, char wanted)
 {
     unsigned mask = 0;
     for (qsizetype i = 0; i < length; ++i)
@@ -73,7 +84,7 @@ inline unsigned bytesEqualTo(const char *in, char wanted)
     return mask;
 }
 
-inline unsigned unitsEqualTo(const char16_t *in, char16_t wanted)
+inline unsigned equalTo(const char16_t *in, char16_t wanted)
 {
     unsigned mask = 0;
     for (qsizetype i = 0; i < length; ++i)
@@ -97,6 +108,14 @@ inline unsigned nonAsciiUnits(const char16_t *in)
     return mask;
 }
 
+inline unsigned surrogateUnits(const char16_t *in)
+{
+    unsigned mask = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        mask |= unsigned((in[i] & 0xf800) == 0xd800) << i;
+    return mask;
+}
+
 inline void widen(const unsigned char *in, char16_t *out)
 {
     for (qsizetype i = 0; i < length; ++i)
@@ -110,5 +129,46 @@ inline void narrow(const char16_t *in, unsigned char *out)
 }
 
 #endif
+
+// The line breaks of a text (bytes or code units) that are not CR LF: each lone CR and lone LF
+// grows by one when it becomes CR LF. LF CR is two lone breaks.
+struct LoneBreaks
+{
+    qsizetype count = 0;
+    bool anyCarriageReturn = false;
+};
+
+template <typename Unit>
+LoneBreaks countLoneBreaks(const Unit *data, qsizetype size)
+{
+    LoneBreaks lone;
+    unsigned crEndingLastBlock = 0;
+    unsigned anyCr = 0;
+    qsizetype i = 0;
+    for (; i + length <= size; i += length) {
+        const unsigned cr = equalTo(data + i, Unit('\r'));
+        const unsigned lf = equalTo(data + i, Unit('\n'));
+        const unsigned loneLf = lf & ~(cr << 1 | crEndingLastBlock);
+        const unsigned loneCr = cr & ~(lf >> 1) & ~(1u << (length - 1)); // the last waits a block
+        const unsigned lastCrLone = crEndingLastBlock & ~lf;
+        // Rare in a CR LF text, so the count (no single instruction on every x86-64) is rare too.
+        if ((loneLf | loneCr | lastCrLone) != 0)
+            lone.count += std::popcount(loneLf) + std::popcount(loneCr) + lastCrLone;
+        crEndingLastBlock = cr >> (length - 1);
+        anyCr |= cr;
+    }
+    if (crEndingLastBlock && (i == size || data[i] != Unit('\n')))
+        ++lone.count;
+    for (; i < size; ++i) {
+        if (data[i] == Unit('\r')) {
+            anyCr = 1;
+            lone.count += i + 1 == size || data[i + 1] != Unit('\n');
+        } else if (data[i] == Unit('\n')) {
+            lone.count += i == 0 || data[i - 1] != Unit('\r');
+        }
+    }
+    lone.anyCarriageReturn = anyCr != 0;
+    return lone;
+}
 
 } // namespace blockscan

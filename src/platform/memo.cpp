@@ -51,33 +51,18 @@ qsizetype admittedSize(QStringView text)
         text.truncate(nul);
     const auto *units = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype size = text.size();
-    const auto isHigh = [](char16_t unit) { return (unit & 0xFC00) == 0xD800; };
-    const auto isLow = [](char16_t unit) { return (unit & 0xFC00) == 0xDC00; };
-    // Blocks of a fixed length with byte-wide counters let the compiler count with vector
-    // instructions.
-    constexpr qsizetype block = 64;
-    qsizetype breakUnits = 0, pairs = 0, surrogatePairs = 0;
+    const auto pairStartsAt = [&](qsizetype i) {
+        return QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
+    };
+    qsizetype surrogatePairs = 0;
     qsizetype i = 0;
-    for (; i + block < size; i += block) { // "<": the pair tests look one unit ahead
-        unsigned char blockBreakUnits = 0, blockPairs = 0, blockSurrogatePairs = 0;
-        for (qsizetype j = i; j < i + block; ++j) {
-            blockBreakUnits += (units[j] == u'\r') | (units[j] == u'\n');
-            blockPairs += (units[j] == u'\r') & (units[j + 1] == u'\n');
-            blockSurrogatePairs += isHigh(units[j]) & isLow(units[j + 1]);
-        }
-        breakUnits += blockBreakUnits;
-        pairs += blockPairs;
-        surrogatePairs += blockSurrogatePairs;
+    for (; i + blockscan::length <= size; i += blockscan::length) {
+        for (unsigned surrogates = blockscan::surrogateUnits(units + i); surrogates != 0; surrogates &= surrogates - 1)
+            surrogatePairs += pairStartsAt(i + std::countr_zero(surrogates));
     }
-    for (; i < size; ++i) {
-        const bool hasNext = i + 1 < size;
-        breakUnits += units[i] == u'\r' || units[i] == u'\n';
-        pairs += units[i] == u'\r' && hasNext && units[i + 1] == u'\n';
-        surrogatePairs += isHigh(units[i]) && hasNext && isLow(units[i + 1]);
-    }
-    // Every break takes two bytes: a lone CR or LF one more than its unit, a CR LF pair its two.
-    const qsizetype loneBreaks = breakUnits - 2 * pairs;
-    return size + loneBreaks - surrogatePairs;
+    for (; i < size; ++i)
+        surrogatePairs += pairStartsAt(i);
+    return size + blockscan::countLoneBreaks(units, size).count - surrogatePairs;
 }
 
 // The longest start of the text whose file form fits in room bytes, never half a line break.
@@ -165,7 +150,7 @@ QString Memo::text() const
     // written again unit by unit. The text has room: a separator takes two units in it.
     qsizetype i = 0;
     for (; i + blockscan::length <= raw.size(); i += blockscan::length) {
-        const unsigned separators = blockscan::unitsEqualTo(in + i, QChar::ParagraphSeparator);
+        const unsigned separators = blockscan::equalTo(in + i, QChar::ParagraphSeparator);
         std::copy_n(in + i, blockscan::length, out);
         const qsizetype plain = separators == 0 ? blockscan::length : std::countr_zero(separators);
         out += plain;

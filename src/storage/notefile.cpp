@@ -9,7 +9,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,52 +18,13 @@ namespace notefile {
 
 namespace {
 
-// The line breaks that are not CR LF: each grows by one byte when it becomes one.
-struct LoneBreaks
-{
-    qsizetype count = 0;
-    bool anyCarriageReturn = false;
-};
-
-LoneBreaks countLoneBreaks(const char *data, qsizetype size)
-{
-    LoneBreaks lone;
-    unsigned crEndingLastBlock = 0;
-    unsigned anyCr = 0;
-    qsizetype i = 0;
-    for (; i + blockscan::length <= size; i += blockscan::length) {
-        const unsigned cr = blockscan::bytesEqualTo(data + i, '\r');
-        const unsigned lf = blockscan::bytesEqualTo(data + i, '\n');
-        const unsigned loneLf = lf & ~(cr << 1 | crEndingLastBlock);
-        const unsigned loneCr = cr & ~(lf >> 1) & ~(1u << (blockscan::length - 1)); // the last waits
-        const unsigned lastCrLone = crEndingLastBlock & ~lf;
-        // Rare in a CR LF note, so the count (no single instruction on every x86-64) is rare too.
-        if ((loneLf | loneCr | lastCrLone) != 0)
-            lone.count += std::popcount(loneLf) + std::popcount(loneCr) + lastCrLone;
-        crEndingLastBlock = cr >> (blockscan::length - 1);
-        anyCr |= cr;
-    }
-    if (crEndingLastBlock && (i == size || data[i] != '\n'))
-        ++lone.count;
-    for (; i < size; ++i) {
-        if (data[i] == '\r') {
-            anyCr = 1;
-            lone.count += i + 1 == size || data[i + 1] != '\n';
-        } else if (data[i] == '\n') {
-            lone.count += i == 0 || data[i - 1] != '\r';
-        }
-    }
-    lone.anyCarriageReturn = anyCr != 0;
-    return lone;
-}
-
 } // namespace
 
 QByteArray normalizeLineBreaks(QByteArray bytes)
 {
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
-    const LoneBreaks lone = countLoneBreaks(data, size);
+    const blockscan::LoneBreaks lone = blockscan::countLoneBreaks(data, size);
     if (lone.count == 0)
         return bytes;
 
