@@ -249,13 +249,23 @@ def report(results, runs):
             load_cell, save_cell = save[0], save[1]
         out.append(f"| {label} | {breaks} | {spread([s[1] for s in starts])} | {peak / 1024:.1f} "
                    f"| {load_cell} | {save_cell} |")
+    starts_of = {(label, breaks): starts for label, breaks, starts, _ in results["sizes"]}
+    for label, breaks, starts, save in results["sizes"]:
+        if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
+            empty_peak = statistics.median(s[2] for s in starts_of[("1 KB", "CR LF")])
+            per_mib = (statistics.median(s[2] for s in starts) - empty_peak) / 1024 / 16
+            out.append(f"\nWhat the memo costs, from the 16 MiB CR LF row: {float(save[0]) / 16:.0f} ms per MiB "
+                       f"to take a note (nearly all of it Qt's document) and {per_mib:.1f} MiB per MiB at "
+                       "the peak over the 1 KB note's.")
 
     out.append("\n## The byte passes\n")
     out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `notefile::load` "
                "(read, line breaks), `cp1250::decode`, and the memo's admission (NUL cut, code page); "
                "*savePath*: `Memo::text` (CR LF) and `cp1250::encode`; *memoSetText*: `Memo::setText` with "
                "Qt's document. The memo rows stop at its capacity, 16 MiB. Beside them `memcpy` into a "
-               "buffer touched before and `QString::fromLatin1`, which allocates as the passes do.\n")
+               "buffer touched before and `QString::fromLatin1`, which allocates as the passes do. The "
+               "process is set up as the program's (large buffers reused from the heap) and every size "
+               "runs warm, at least 2 s: the first touch of fresh memory is in the table above.\n")
     out.append("| pass | 1 KB | 1 MiB | 64 MiB (memo: 16 MiB) | per byte, largest / 1 MiB |")
     out.append("|---|---|---|---|---|")
     by_name = {}
