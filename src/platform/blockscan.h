@@ -43,15 +43,6 @@ inline unsigned nonAsciiBytes(const unsigned char *in)
     return unsigned(_mm_movemask_epi8(load(in)));
 }
 
-inline unsigned surrogateUnits(const char16_t *in)
-{
-    const __m128i range = _mm_set1_epi16(short(0xf800));
-    const __m128i first = _mm_set1_epi16(short(0xd800));
-    const __m128i low = _mm_cmpeq_epi16(_mm_and_si128(load(in), range), first);
-    const __m128i high = _mm_cmpeq_epi16(_mm_and_si128(load(in + 8), range), first);
-    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
 inline unsigned nonAsciiUnits(const char16_t *in)
 {
     const __m128i highBits = _mm_set1_epi16(short(0xff80));
@@ -105,14 +96,6 @@ inline unsigned nonAsciiUnits(const char16_t *in)
     unsigned mask = 0;
     for (qsizetype i = 0; i < length; ++i)
         mask |= unsigned(in[i] >= 0x80) << i;
-    return mask;
-}
-
-inline unsigned surrogateUnits(const char16_t *in)
-{
-    unsigned mask = 0;
-    for (qsizetype i = 0; i < length; ++i)
-        mask |= unsigned((in[i] & 0xf800) == 0xd800) << i;
     return mask;
 }
 

@@ -42,29 +42,6 @@ qsizetype fileSize(QStringView text)
     return size;
 }
 
-// The size in file form of what the gate admits of a text: up to its first NUL, one byte per
-// character (a surrogate pair is one, stored as one "?"), two per line break (CR LF, a lone CR, a
-// lone LF). One count, with no copy: the verdict on the capacity comes before the gate's passes.
-qsizetype admittedSize(QStringView text)
-{
-    if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
-        text.truncate(nul);
-    const auto *units = reinterpret_cast<const char16_t *>(text.data());
-    const qsizetype size = text.size();
-    const auto pairStartsAt = [&](qsizetype i) {
-        return QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
-    };
-    qsizetype surrogatePairs = 0;
-    qsizetype i = 0;
-    for (; i + blockscan::length <= size; i += blockscan::length) {
-        for (unsigned surrogates = blockscan::surrogateUnits(units + i); surrogates != 0; surrogates &= surrogates - 1)
-            surrogatePairs += pairStartsAt(i + std::countr_zero(surrogates));
-    }
-    for (; i < size; ++i)
-        surrogatePairs += pairStartsAt(i);
-    return size + blockscan::countLoneBreaks(units, size).count - surrogatePairs;
-}
-
 // The longest start of the text whose file form fits in room bytes, never half a line break.
 QString cutToFit(const QString &text, qsizetype room)
 {
@@ -181,9 +158,12 @@ qsizetype Memo::room() const
 
 void Memo::setText(const QString &text)
 {
-    if (admittedSize(text) > capacity)
-        throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     const QString admitted = storable(text);
+    // What the gate admits holds no surrogate and no line break but CR and LF: in file form it
+    // is one byte per unit and one more for each lone CR or LF.
+    const auto *units = reinterpret_cast<const char16_t *>(admitted.constData());
+    if (admitted.size() + blockscan::countLoneBreaks(units, admitted.size()).count > capacity)
+        throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
     // Lay the text out for the memo's width while the text is still the old one (see resizeEvent).
     // The memo places its viewport at its own resize; the viewport's resize lays the text out.
     if (m_laidOutWidth != viewport()->width()) {
