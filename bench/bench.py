@@ -237,16 +237,17 @@ def report(results, runs):
     out.append("## Notes of growing size\n")
     out.append("Czech text, CR LF or LF line breaks. *Drawn* and *peak* as above (fewer runs for the large "
                "notes: 3 runs); *load* and *save*: the handlers `Button2Click` and `Button1Click` in a scratch "
-               "folder, medians of 3; *refused*: the time `Button2Click` takes to refuse a note past the "
-               "memo's capacity.\n")
-    out.append("| note | breaks | drawn ms | peak MiB | load ms | save ms |")
+               "folder, the first of the process (what a user meets after the start), then the median of 3 "
+               "in one process; *refused*: the time `Button2Click` takes to refuse a note past the memo's "
+               "capacity, first and median.\n")
+    out.append("| note | breaks | drawn ms | peak MiB | load ms, first (median) | save ms, first (median) |")
     out.append("|---|---|---|---|---|---|")
     for label, breaks, starts, save in results["sizes"]:
         peak = statistics.median(s[2] for s in starts)
         if save[0] == "refused":
-            load_cell, save_cell = f"refused in {save[1]}", "–"
+            load_cell, save_cell = f"refused in {save[1]} ({save[2]})", "–"
         else:
-            load_cell, save_cell = save[0], save[1]
+            load_cell, save_cell = f"{save[0]} ({save[2]})", f"{save[1]} ({save[3]})"
         out.append(f"| {label} | {breaks} | {spread([s[1] for s in starts])} | {peak / 1024:.1f} "
                    f"| {load_cell} | {save_cell} |")
     starts_of = {(label, breaks): starts for label, breaks, starts, _ in results["sizes"]}
@@ -254,7 +255,7 @@ def report(results, runs):
         if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
             empty_peak = statistics.median(s[2] for s in starts_of[("1 KB", "CR LF")])
             per_mib = (statistics.median(s[2] for s in starts) - empty_peak) / 1024 / 16
-            out.append(f"\nWhat the memo costs, from the 16 MiB CR LF row: {float(save[0]) / 16:.0f} ms per MiB "
+            out.append(f"\nWhat the memo costs, from the 16 MiB CR LF row: {float(save[2]) / 16:.0f} ms per MiB "
                        f"to take a note (nearly all of it Qt's document) and {per_mib:.1f} MiB per MiB at "
                        "the peak over the 1 KB note's.")
 
@@ -308,7 +309,7 @@ def headline(results):
     for label, breaks, starts, save in results["sizes"]:
         if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
             out.append(f"\nA 16 MiB note: drawn after {median(starts, 1) / 1000:.1f} s, saved in "
-                       f"{float(save[1]) / 1000:.2f} s, peak {median(starts, 2) / 1024:.0f} MiB.")
+                       f"{float(save[1]) / 1000:.2f} s the first time, peak {median(starts, 2) / 1024:.0f} MiB.")
     for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
         if state == "unarmed":
             plural = "" if switches == 1 else "es"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Times the note's way through the real handlers: Button2Click loading a note into the window
 // (or refusing it) and Button1Click saving it, in a scratch directory, on no screen.
-// Usage: savebench NOTE [RUNS]   prints "LOAD_MS SAVE_MS" (medians), or "refused REFUSAL_MS"
-// when the note is refused.
+// Usage: savebench NOTE [RUNS]   prints "FIRST_LOAD_MS FIRST_SAVE_MS LOAD_MS SAVE_MS" (the first
+// round, then medians of all), or "refused FIRST_MS MEDIAN_MS" when the note is refused.
 
 #include "platform/application.h"
 #include "platform/errors.h"
@@ -67,27 +67,33 @@ int main(int argc, char *argv[])
     setting.close();
     TForm1 form;
 
-    std::vector<double> loads, saves;
+    // The first round is what a user meets after the start; the later ones find the process's
+    // buffers in place.
+    std::vector<double> loads, saves, refusals;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(QStringLiteral("kavor_l.dat"));
         if (!QFile::copy(note, QStringLiteral("kavor_l.dat")))
             return 2;
         form.Memo1->clear();
-        try {
-            loads.push_back(milliseconds([&] { form.Button2Click(form.Button2); }));
-        } catch (const EInvalidOperation &) {
-            const double refused = milliseconds([&] {
-                try {
-                    form.Button2Click(form.Button2);
-                } catch (const EInvalidOperation &) {
-                }
-            });
-            std::printf("refused %.2f\n", refused);
-            return 0;
+        bool refused = false;
+        const double load = milliseconds([&] {
+            try {
+                form.Button2Click(form.Button2);
+            } catch (const EInvalidOperation &) {
+                refused = true;
+            }
+        });
+        if (refused) {
+            refusals.push_back(load);
+            continue;
         }
+        loads.push_back(load);
         form.BitBtn2Click(form.BitBtn2);
         saves.push_back(milliseconds([&] { form.Button1Click(form.Button1); }));
     }
-    std::printf("%.1f %.1f\n", median(loads), median(saves));
+    if (!refusals.empty())
+        std::printf("refused %.2f %.2f\n", refusals.front(), median(refusals));
+    else
+        std::printf("%.1f %.1f %.1f %.1f\n", loads.front(), saves.front(), median(loads), median(saves));
     return 0;
 }

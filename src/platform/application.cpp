@@ -68,15 +68,14 @@ void onTerminationSignal(int)
 
 // A long note passes through a few buffers of its size in turn: the file's bytes, the decoded
 // text, the document, the text and bytes of a save. glibc maps a block above 32 MiB anew and
-// unmaps it when it is freed, so that every pass first pays for touching fresh pages, a fifth of
-// a 16 MiB note's start and most of its save on a virtual machine. Kept in the heap, a freed
-// buffer serves the next one; the heap is not given back while the program runs.
+// unmaps it when it is freed, so that every such buffer first pays for touching fresh pages:
+// half of a 16 MiB note's first save on a virtual machine. In the heap, a freed buffer serves the
+// next one. The heap is still given back from its top as before, so the start's peak memory
+// stays as it was.
 void keepLargeBuffersInHeap()
 {
 #ifdef __GLIBC__
-    constexpr int largestBuffer = 256 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, largestBuffer);
-    mallopt(M_TRIM_THRESHOLD, largestBuffer);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
 
