@@ -265,8 +265,8 @@ def report(results, runs):
                "*savePath*: `Memo::text` (CR LF) and `cp1250::encode`; *memoSetText*: `Memo::setText` with "
                "Qt's document. The memo rows stop at its capacity, 16 MiB. Beside them `memcpy` into a "
                "buffer touched before and `QString::fromLatin1`, which allocates as the passes do. The "
-               "process is set up as the program's (large buffers reused from the heap) and every size "
-               "runs warm, at least 2 s: the first touch of fresh memory is in the table above.\n")
+               "process is set up as the program's, and every size runs warm (at least 2 s, freed memory "
+               "kept for the next round): the first touch of fresh memory is in the table above.\n")
     out.append("| pass | 1 KB | 1 MiB | 64 MiB (memo: 16 MiB) | per byte, largest / 1 MiB |")
     out.append("|---|---|---|---|---|")
     by_name = {}

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The byte passes between the note file and the memo, in bytes per second, beside memcpy and
 // QString::fromLatin1 of the same buffer: a pass far slower than those, or one whose speed falls
-// as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do, so
-// it shows what allocating costs at each size. The process is set up as the program's, which
-// keeps large buffers in the heap for the next one.
+// as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do.
 // Usage: passes [Google Benchmark options]   (runs on no screen unless QT_QPA_PLATFORM says so)
 
 #include "platform/application.h"
@@ -18,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -150,10 +149,8 @@ void encode(benchmark::State &state)
 
 constexpr int64_t kilobyte = 1000, mebibyte = 1 << 20;
 
-// 64 MiB shows whether a pass stays linear; the memo holds at most its capacity. Every size runs
-// warm, as the smaller ones do anyway: two seconds make Google Benchmark time the largest again
-// after its first round, which touches fresh memory (the start and save of a large note, in the
-// table of notes, include that first touch).
+// 64 MiB shows whether a pass stays linear; the memo holds at most its capacity. Two seconds make
+// Google Benchmark time the largest size again after its first round, which touches fresh memory.
 #define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)->MinTime(2)
 #define MEMO_SIZES \
     Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)->MinTime(2)
@@ -173,6 +170,10 @@ BENCHMARK(encode)->SIZES;
 int main(int argc, char *argv[])
 {
     Application::prepareProcess(); // the passes run in a process set up as the program's
+    // and warm: a freed buffer stays for the next round instead of going back to the system, so
+    // that what is timed is the pass, not the first touch of fresh pages (the table of notes has
+    // that, as the program meets it).
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;

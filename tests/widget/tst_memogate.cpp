@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
 #include "support/formfixture.h"
 
 #include "platform/cp1250.h"
+#include "platform/errors.h"
 
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::newRow("a lone LF past it") << note(capacity - 1) + "\n" << qsizetype(-1);
         QTest::newRow("a lone CR past it") << note(capacity - 1) + "\r" << qsizetype(-1);
         QTest::newRow("LF CR is two breaks") << note(capacity - 3) + "\n\r" << qsizetype(-1);
-        QTest::newRow("a CR LF across a block of 64") << QString(63, u'x') + "\r\n" + note(capacity - 65)
+        QTest::newRow("a CR LF across two blocks") << QString(63, u'x') + "\r\n" + note(capacity - 65)
                                                       << capacity;
         QTest::newRow("a surrogate pair is one ?") << smileLines << capacity;
         QTest::newRow("surrogate pairs past it") << smileLines + "x" << qsizetype(-1);
