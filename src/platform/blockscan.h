@@ -13,7 +13,8 @@
 // The byte passes between the note file and the memo go sixteen bytes or code units at a time:
 // one step tells which of them need a closer look (a line break, a letter outside ASCII) and the
 // rest is copied as a whole. On x86 a few SSE2 instructions (part of every x86-64) do each step;
-// elsewhere a loop does the same. Each mask has bit i for the i-th byte or unit of the block.
+// elsewhere a loop does the same (KAVORIN_NO_SIMD picks the loops anywhere, as tests do). Each
+// mask has bit i for the i-th byte or unit of the block.
 namespace blockscan {
 
 inline constexpr qsizetype length = 16;
