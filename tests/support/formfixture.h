@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One modal box as the user saw it.
 struct SeenBox
@@ -95,6 +96,20 @@ inline void writeStartFiles(const StartFiles &files)
     if (files.setting)
         writeBytes("Kavor_l.vyp", *files.setting);
 }
+
+// The window as it opens on the default start files, in a scratch directory of its own: what
+// every test function of a window test starts from. The window goes before its directory.
+struct OpenedWindow
+{
+    ScratchDir scratch;
+    std::unique_ptr<TForm1> form;
+
+    OpenedWindow()
+    {
+        writeStartFiles({});
+        form = std::make_unique<TForm1>();
+    }
+};
 
 // Widget tests run on the program's own application object, named as main() names it, so that
 // its style and title hold. The test's own options go to Qt Test only.

@@ -11,16 +11,24 @@ class TestAccessibility : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
-    std::unique_ptr<TForm1> form;
+    std::optional<OpenedWindow> opened;
 
     QWidget *component(const QString &name) const
     {
+        TForm1 *form = opened->form.get();
         const QHash<QString, QWidget *> components = {
-            {"Form1", form.get()},         {"Memo1", form->Memo1},     {"Label1", form->Label1},
-            {"Image1", form->Image1},      {"BitBtn1", form->BitBtn1}, {"BitBtn2", form->BitBtn2},
-            {"BitBtn3", form->BitBtn3},    {"Button1", form->Button1}, {"Button2", form->Button2},
-            {"CheckBox1", form->CheckBox1}, {"Label2", form->Label2}};
+            {"Form1", form},
+            {"Memo1", form->Memo1},
+            {"Label1", form->Label1},
+            {"Image1", form->Image1},
+            {"BitBtn1", form->BitBtn1},
+            {"BitBtn2", form->BitBtn2},
+            {"BitBtn3", form->BitBtn3},
+            {"Button1", form->Button1},
+            {"Button2", form->Button2},
+            {"CheckBox1", form->CheckBox1},
+            {"Label2", form->Label2},
+        };
         return components.value(name);
     }
 
@@ -30,18 +38,8 @@ class TestAccessibility : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        writeStartFiles({});
-        form = std::make_unique<TForm1>();
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        scratch.reset();
-    }
+    void init() { opened.emplace(); }
+    void cleanup() { opened.reset(); }
 
     void everyControlHasARoleAndAName_data()
     {
@@ -78,7 +76,7 @@ private Q_SLOTS:
         QFETCH(int, role);
         QFETCH(QString, name);
         QFETCH(QString, description);
-        showActive(form.get());
+        showActive(opened->form.get());
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this->component(component));
         QVERIFY2(iface && iface->isValid(), "no accessible interface");
         QVERIFY2(iface->role() == QAccessible::Role(role), qPrintable(describe(iface)));
@@ -86,17 +84,17 @@ private Q_SLOTS:
         QCOMPARE(iface->text(QAccessible::Description), description);
         if (component != "Form1") {
             // A screen reader walks the tree: each control must be a child of the window.
-            QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+            QAccessibleInterface *window = QAccessible::queryAccessibleInterface(opened->form.get());
             QVERIFY2(window->indexOfChild(iface) >= 0, "not among the window's children");
-            QCOMPARE(iface->parent()->object(), form.get());
+            QCOMPARE(iface->parent()->object(), opened->form.get());
         }
     }
 
     void theTreeHoldsNoNamelessControl()
     {
         // Whatever takes the focus must say what it is: a nameless control is read as "unlabelled".
-        showActive(form.get());
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+        showActive(opened->form.get());
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(opened->form.get());
         for (int i = 0; i < window->childCount(); ++i) {
             QAccessibleInterface *child = window->child(i);
             QVERIFY2(!child->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(describe(child)));
@@ -115,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, about);
         QFETCH(QString, text);
-        showActive(form.get());
+        showActive(opened->form.get());
         ModalWatcher watcher;
         int role = -1;
         QString name, description, labelText;
@@ -130,7 +128,7 @@ private Q_SLOTS:
             }
         };
         if (about)
-            form->BitBtn3->click();
+            opened->form->BitBtn3->click();
         else
             Application::guarded([] { throw EFOpenError("kavor_l.dat"); });
 

@@ -10,22 +10,11 @@ class TestCzech : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
-    std::unique_ptr<TForm1> form;
+    std::optional<OpenedWindow> opened;
 
 private Q_SLOTS:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        writeStartFiles({});
-        form = std::make_unique<TForm1>();
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        scratch.reset();
-    }
+    void init() { opened.emplace(); }
+    void cleanup() { opened.reset(); }
 
     void memoMenuIsCzech_data()
     {
@@ -41,14 +30,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, editMode);
         QFETCH(QStringList, items);
-        showActive(form.get());
+        showActive(opened->form.get());
         if (editMode)
-            form->BitBtn2->click();
-        QCOMPARE(form->Memo1->isReadOnly(), !editMode);
+            opened->form->BitBtn2->click();
+        QCOMPARE(opened->form->Memo1->isReadOnly(), !editMode);
 
-        const QPoint at = form->Memo1->viewport()->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->Memo1->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form->Memo1->viewport(), &event);
+        const QPoint at = opened->form->Memo1->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, opened->form->Memo1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(opened->form->Memo1->viewport(), &event);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY2(menu, "a right click opened no menu");
         QStringList seen;

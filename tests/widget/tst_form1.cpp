@@ -12,43 +12,32 @@ class TestForm1 : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchDir> scratch;
-    std::unique_ptr<TForm1> form;
+    std::optional<OpenedWindow> opened;
 
 private Q_SLOTS:
-    void init()
-    {
-        scratch = std::make_unique<ScratchDir>();
-        writeStartFiles({});
-        form = std::make_unique<TForm1>();
-    }
-
-    void cleanup()
-    {
-        form.reset();
-        scratch.reset();
-    }
+    void init() { opened.emplace(); }
+    void cleanup() { opened.reset(); }
 
     void windowSettings()
     {
-        QCOMPARE(Form1, form.get());
-        QCOMPARE(form->windowTitle(), QString("KavorinLumex 0.6"));
-        QCOMPARE(form->size(), QSize(632, 450));
-        QCOMPARE(form->minimumSize(), QSize(632, 450));
-        QCOMPARE(form->maximumSize(), QSize(632, 450));
-        const Qt::WindowFlags flags = form->windowFlags();
+        QCOMPARE(Form1, opened->form.get());
+        QCOMPARE(opened->form->windowTitle(), QString("KavorinLumex 0.6"));
+        QCOMPARE(opened->form->size(), QSize(632, 450));
+        QCOMPARE(opened->form->minimumSize(), QSize(632, 450));
+        QCOMPARE(opened->form->maximumSize(), QSize(632, 450));
+        const Qt::WindowFlags flags = opened->form->windowFlags();
         QVERIFY(flags & Qt::CustomizeWindowHint);
         QVERIFY(flags & Qt::WindowTitleHint);
         for (const Qt::WindowType unwanted : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
                                               Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
             QVERIFY2(!(flags & unwanted), "the title bar offers a button or a system menu");
-        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(opened->form->font().pixelSize(), 11);
         // The layout's pixel sizes hold for this face; another would need the layout rescaled.
-        QCOMPARE(QFontInfo(form->font()).family(), QString("Liberation Sans"));
-        QVERIFY(!form->windowIcon().isNull());
-        QVERIFY(!form->Timer1->isActive());
-        QCOMPARE(form->Timer1->interval(), 10000);
-        QCOMPARE(form->Timer1->timerType(), Qt::PreciseTimer);
+        QCOMPARE(QFontInfo(opened->form->font()).family(), QString("Liberation Sans"));
+        QVERIFY(!opened->form->windowIcon().isNull());
+        QVERIFY(!opened->form->Timer1->isActive());
+        QCOMPARE(opened->form->Timer1->interval(), 10000);
+        QCOMPARE(opened->form->Timer1->timerType(), Qt::PreciseTimer);
     }
 
     // How many pixels of the picture have exactly this colour.
@@ -63,9 +52,9 @@ private Q_SLOTS:
 
     void pictureFillsItsRectangle()
     {
-        showActive(form.get());
-        const QImage picture = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRgb face = form->palette().color(QPalette::Window).rgb();
+        showActive(opened->form.get());
+        const QImage picture = opened->form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = opened->form->palette().color(QPalette::Window).rgb();
         // The scroll's white sheet, black outline and grey shading, on the window's face where it has
         // nothing: the seal's ribbon reaches the bottom-left corner, the rolls almost reach the right edge.
         QVERIFY2(pixelsOf(picture, qRgb(255, 255, 255)) > 15000, "no sheet");
@@ -76,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(picture.pixel(150, 100), qRgb(255, 255, 255));
         QCOMPARE(picture.pixel(64, 112), qRgb(127, 127, 127)); // the seal's middle
         QCOMPARE(picture.pixel(150, 198), qRgb(0, 0, 0));     // the lower roll's shadow
-        QCOMPARE(form->Image1->sizeHint(), QSize(237, 201));
+        QCOMPARE(opened->form->Image1->sizeHint(), QSize(237, 201));
     }
 
     void windowIconAtEverySize_data()
@@ -89,7 +78,7 @@ private Q_SLOTS:
     void windowIconAtEverySize()
     {
         QFETCH(int, size);
-        const QIcon icon = form->windowIcon();
+        const QIcon icon = opened->form->windowIcon();
         QVERIFY(icon.availableSizes().contains(QSize(size, size)));
         const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(size, size));
@@ -107,6 +96,7 @@ private Q_SLOTS:
 
     void componentsCarryTheirNames()
     {
+        TForm1 *form = opened->form.get();
         QCOMPARE(form->objectName(), QString("Form1"));
         const QList<QPair<QObject *, QString>> components = {
             {form->Memo1, "Memo1"},     {form->Label1, "Label1"},     {form->Image1, "Image1"},
@@ -119,8 +109,8 @@ private Q_SLOTS:
 
     void form1IsClearedWithItsWindow()
     {
-        QCOMPARE(Form1, form.get());
-        form.reset();
+        QCOMPARE(Form1, opened->form.get());
+        opened->form.reset();
         QCOMPARE(Form1, nullptr);
     }
 
@@ -170,15 +160,16 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QFETCH(bool, visible);
         QFETCH(QString, hint);
+        TForm1 *form = opened->form.get();
 
         QWidget *widget = widgetNamed(name);
         QVERIFY(widget);
 
-        QCOMPARE(widget->isVisibleTo(form.get()), visible);
+        QCOMPARE(widget->isVisibleTo(form), visible);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             // Labels size themselves to their text when they are shown (the banner in edit mode);
             // the face decides the last pixels.
-            showActive(form.get());
+            showActive(form);
             if (!visible)
                 form->BitBtn2Click(form->BitBtn2);
             QVERIFY(label->isVisible());
@@ -221,13 +212,13 @@ private Q_SLOTS:
 
     void editButtonsCoverTheGlyphButtons()
     {
-        const QRect covered = form->Button1->geometry().united(form->Button2->geometry());
-        for (QWidget *button : {form->BitBtn1, form->BitBtn2, form->BitBtn3})
+        const QRect covered = opened->form->Button1->geometry().united(opened->form->Button2->geometry());
+        for (QWidget *button : {opened->form->BitBtn1, opened->form->BitBtn2, opened->form->BitBtn3})
             QVERIFY(covered.contains(button->geometry()));
         // Later components lie above earlier ones: Button2 wins the shared row.
-        const QList<QObject *> order = form->children();
-        QVERIFY(order.indexOf(form->Button2) > order.indexOf(form->Button1));
-        QVERIFY(order.indexOf(form->Button1) > order.indexOf(form->BitBtn3));
+        const QList<QObject *> order = opened->form->children();
+        QVERIFY(order.indexOf(opened->form->Button2) > order.indexOf(opened->form->Button1));
+        QVERIFY(order.indexOf(opened->form->Button1) > order.indexOf(opened->form->BitBtn3));
     }
 
     // Where the pixels of one colour lie in the button's picture.
@@ -255,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QRgb, transparent);
         auto *button = static_cast<GlyphButton *>(widgetNamed(name));
-        showActive(form.get());
+        showActive(opened->form.get());
         const QImage up = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
         button->setDown(true);
         const QImage down = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -289,8 +280,8 @@ private Q_SLOTS:
 
     void focusStartsInTheMemo()
     {
-        showActive(form.get());
-        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+        showActive(opened->form.get());
+        QCOMPARE(QApplication::focusWidget(), opened->form->Memo1);
     }
 
     void tabOrder_data()
@@ -307,10 +298,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, editMode);
         QFETCH(QStringList, forwards);
-        showActive(form.get());
+        showActive(opened->form.get());
         if (editMode)
-            form->BitBtn2Click(form->BitBtn2);
-        form->Memo1->setFocus();
+            opened->form->BitBtn2Click(opened->form->BitBtn2);
+        opened->form->Memo1->setFocus();
         for (const QString &expected : forwards) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(nameOf(QApplication::focusWidget()), expected);
@@ -343,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QString, from);
         QFETCH(int, key);
         QFETCH(QString, to);
-        showActive(form.get());
+        showActive(opened->form.get());
         widgetNamed(from)->setFocus();
         QTest::keyClick(widgetNamed(from), Qt::Key(key));
         QCOMPARE(nameOf(QApplication::focusWidget()), to);
@@ -364,9 +355,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, focus);
         QFETCH(QString, pressed);
-        showActive(form.get());
-        keepOkFromExiting(form.get());
-        QWidget *target = focus == "Form1" ? form.get() : widgetNamed(focus);
+        showActive(opened->form.get());
+        keepOkFromExiting(opened->form.get());
+        QWidget *target = focus == "Form1" ? opened->form.get() : widgetNamed(focus);
         QVERIFY(target);
         target->setFocus();
         QCOMPARE(QApplication::focusWidget(), target);
@@ -410,18 +401,18 @@ private Q_SLOTS:
         QFETCH(bool, editMode);
         QFETCH(QString, focus);
         QFETCH(QString, active);
-        showActive(form.get());
+        showActive(opened->form.get());
         if (editMode)
-            form->BitBtn2Click(form->BitBtn2);
+            opened->form->BitBtn2Click(opened->form->BitBtn2);
         widgetNamed(focus)->setFocus();
         QCOMPARE(nameOf(QApplication::focusWidget()), focus);
-        QCOMPARE(nameOf(controls::activeButton(form.get())), active);
+        QCOMPARE(nameOf(controls::activeButton(opened->form.get())), active);
 
         // The active button's edge is the dark frame all round; every other button's edge looks
         // the same as any plain button's, the default button's included.
-        const QRgb dark = form->palette().color(QPalette::Shadow).rgb();
+        const QRgb dark = opened->form->palette().color(QPalette::Shadow).rgb();
         QMap<QString, QList<QRgb>> plainSides;
-        for (QPushButton *button : form->findChildren<QPushButton *>()) {
+        for (QPushButton *button : opened->form->findChildren<QPushButton *>()) {
             if (!button->isVisible())
                 continue;
             const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -506,16 +497,16 @@ private Q_SLOTS:
     void aboutBox()
     {
         QFETCH(int, key);
-        showActive(form.get());
-        form->BitBtn2Click(form->BitBtn2);
-        form->Memo1->setPlainText("unsaved edit");
+        showActive(opened->form.get());
+        opened->form->BitBtn2Click(opened->form->BitBtn2);
+        opened->form->Memo1->setPlainText("unsaved edit");
         ModalWatcher watcher;
         bool mainWindowBlocked = false;
         watcher.whileOpen = [&](QMessageBox *box) {
-            mainWindowBlocked = !form->isEnabled() || QApplication::activeModalWidget() == box;
+            mainWindowBlocked = !opened->form->isEnabled() || QApplication::activeModalWidget() == box;
         };
         watcher.answer = [key](QMessageBox *box) { QTest::keyClick(box, Qt::Key(key)); };
-        form->BitBtn3->click();
+        opened->form->BitBtn3->click();
 
         QCOMPARE(watcher.boxes.size(), 1);
         const SeenBox box = watcher.boxes.first();
@@ -533,8 +524,8 @@ private Q_SLOTS:
         QVERIFY(lines[4].startsWith("E-mail: ") && lines[4].contains("@example."));
         QVERIFY(mainWindowBlocked);
         // Nothing else changed: still edit mode with the unsaved text, files untouched.
-        QVERIFY(!form->Memo1->isReadOnly());
-        QCOMPARE(form->Memo1->text(), QString("unsaved edit"));
+        QVERIFY(!opened->form->Memo1->isReadOnly());
+        QCOMPARE(opened->form->Memo1->text(), QString("unsaved edit"));
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("Nazdar\r\n"));
         QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("0\r\n"));
     }
@@ -542,14 +533,14 @@ private Q_SLOTS:
 private:
     static QString nameOf(const QWidget *widget) { return widget ? widget->objectName() : QString("nothing"); }
 
-    QWidget *widgetNamed(const QString &name) const { return form->findChild<QWidget *>(name); }
+    QWidget *widgetNamed(const QString &name) const { return opened->form->findChild<QWidget *>(name); }
 
     // The buttons clicked while the action runs, in order.
     QStringList clicksDuring(const std::function<void()> &action)
     {
         QStringList clicks;
         QList<QMetaObject::Connection> connections;
-        for (QPushButton *button : form->findChildren<QPushButton *>())
+        for (QPushButton *button : opened->form->findChildren<QPushButton *>())
             connections << connect(button, &QPushButton::clicked, this, [&, button] { clicks << nameOf(button); });
         ModalWatcher watcher; // the about box, should it open
         action();
