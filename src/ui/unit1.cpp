@@ -48,32 +48,12 @@ void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colo
     widget->setPalette(palette);
 }
 
-// A label that takes the size of its text when it is first shown: measuring text loads a font
-// engine, which a label that stays hidden need not pay for at start.
-class SizedWhenShownLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        if (!m_sized) {
-            adjustSize();
-            m_sized = true;
-        }
-        QLabel::showEvent(event);
-    }
-
-private:
-    bool m_sized = false;
-};
-
-// A label that sizes itself to its text and fills its rectangle before drawing it.
+// A label that fills its rectangle before drawing its text. It is only ever moved, never resized:
+// Qt sizes such a widget to its text as it is shown, so a label that stays hidden never measures.
 QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textColour, const QColor &background,
                     QPoint topLeft, QWidget *parent)
 {
-    auto *label = new SizedWhenShownLabel(parent);
+    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
