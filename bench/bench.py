@@ -5,7 +5,8 @@
 Usage: bench.py BUILD_FOLDER [--runs N] [--idle SECONDS] [--quick]
 
 All programs run on one Xvfb with metacity (the end-to-end tests' session), one after the other
-within each round, so that a slow moment of the shared machine falls on all of them alike.
+within each round and in a new order each round, so that a slow moment of the shared machine, or
+what one program leaves behind for the next, falls on all of them alike.
 """
 
 import argparse
@@ -14,6 +15,7 @@ import datetime
 import io
 import os
 import platform
+import random
 import shutil
 import signal
 import statistics
@@ -92,9 +94,13 @@ class Bench:
         for command in programs.values():  # warm the caches; metacity settles
             self.drawn(command, folder)
         samples = {name: [] for name in programs}
+        # A fixed order would give each program the same neighbour every round, and whatever the
+        # one before leaves behind (caches, metacity's work, the processor's clock) would fall on
+        # it alone. Shuffled with a fixed seed, a run can be repeated.
+        order = random.Random(1)
         for _ in range(self.runs):
-            for name, command in programs.items():
-                samples[name].append(self.drawn(command, folder))
+            for name in order.sample(list(programs), len(programs)):
+                samples[name].append(self.drawn(programs[name], folder))
         return samples
 
     # --- 2. notes of growing size ---
@@ -214,7 +220,7 @@ def report(results, runs):
     zenity = statistics.median(s[1] for s in startup["zenity"])
     xmessage = statistics.median(s[1] for s in startup["xmessage"])
     out.append("## Start-up, side by side\n")
-    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns. The bare Qt window is "
+    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns in an order shuffled every round. The bare Qt window is "
                "one QLabel in a window as large as KavorinLumex's (632 × 450), so that both pay for the same "
                "backing store. *Mapped*: the first "
                "top-level window is mapped; *drawn*: the last drawing of its windows (frame included) before "
