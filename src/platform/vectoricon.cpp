@@ -36,5 +36,5 @@ QString VectorIconEngine::key() const
 
 QList<QSize> VectorIconEngine::availableSizes(QIcon::Mode, QIcon::State)
 {
-    return {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    return {{16, 16}, {32, 32}, {48, 48}, {64, 64}};
 }

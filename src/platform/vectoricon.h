@@ -17,7 +17,9 @@ public:
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
     QIconEngine *clone() const override;
     QString key() const override;
-    // The sizes a window manager or a task bar usually asks for, 16 to 256 pixels.
+    // The sizes the window manager is given, 16 to 64 pixels: Qt paints and sends every one of
+    // them before the window appears, and the larger ones made it appear later. A desktop that
+    // shows a larger icon takes it from the installed icon theme; any size asked for is painted.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
 
 private:

@@ -71,15 +71,19 @@ private Q_SLOTS:
     void windowIconAtEverySize_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : {16, 32, 48, 64, 128, 256})
-            QTest::addRow("%d px", size) << size;
+        QTest::addColumn<bool>("offered"); // given to the window manager as the window appears
+        for (const int size : {16, 32, 48, 64})
+            QTest::addRow("%d px", size) << size << true;
+        for (const int size : {128, 256})
+            QTest::addRow("%d px", size) << size << false;
     }
 
     void windowIconAtEverySize()
     {
         QFETCH(int, size);
+        QFETCH(bool, offered);
         const QIcon icon = opened->form->windowIcon();
-        QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        QCOMPARE(icon.availableSizes().contains(QSize(size, size)), offered);
         const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(size, size));
         // A light-grey scroll with a black outline, transparent around it.
