@@ -65,6 +65,11 @@ QPoint centredTopLeft(QSize outer)
 // then; a message box learns its own size only as it is shown, and may still change it after it
 // was framed. So the window is centred again whenever its size changes, by its frame's corner once
 // the frame is known.
+//
+// Under metacity's compositor a window placed this way showed only what it drew once it was
+// active: its first drawing, made while the window manager was still placing it, never reached
+// the screen, and the main window's face and heading stayed black. So the window is drawn again
+// whole when it is first activated.
 class CentreOnceFramed : public QObject
 {
 public:
@@ -82,6 +87,12 @@ protected:
                 handle->setFramePosition(centredTopLeft(handle->frameGeometry().size()));
             else
                 m_window->move(centredTopLeft(m_window->frameGeometry().size()));
+            break;
+        case QEvent::WindowActivate:
+            if (watched == m_window && !m_drawnWhenActive) {
+                m_window->update();
+                m_drawnWhenActive = true;
+            }
             break;
         case QEvent::Show:
             // Only the native window hears when it is framed and drawn.
@@ -106,6 +117,7 @@ protected:
 private:
     QWidget *m_window;
     bool m_framed = false;
+    bool m_drawnWhenActive = false;
 };
 
 } // namespace

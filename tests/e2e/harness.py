@@ -146,6 +146,13 @@ class E2ETestCase(unittest.TestCase):
         self.assertAlmostEqual(left, max(0, (self.screen[0] - width) // 2), delta=1)
         self.assertAlmostEqual(top, max(0, (self.screen[1] - height) // 2), delta=1)
 
+    def assert_shown_whole(self, window):
+        """The screen shows all that the window drew, not only its latest drawing."""
+        def whole():
+            return self.x.shown(window).differing(self.x.image(window)) == 0
+
+        poll_until(whole, WINDOW_TIMEOUT, 0.2, "the screen to show the whole window")
+
     def wait_box(self, program):
         return self.x.wait_window(BOX_TITLE, program=program)
 

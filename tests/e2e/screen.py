@@ -54,6 +54,15 @@ class ScreenReading:
                              capture_output=True, timeout=60, check=True).stdout
         return Image(out)
 
+    def shown(self, window):
+        """What the screen shows where the window is. Under a compositing window manager that is
+        what reached the screen, which image() cannot see: it reads what the window holds."""
+        geometry = self.geometry(window)
+        crop = f"{geometry['width']}x{geometry['height']}+{geometry['x']}+{geometry['y']}"
+        out = subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "ppm:-"], env=self.env(),
+                             capture_output=True, timeout=60, check=True).stdout
+        return Image(out)
+
     def screenshot(self, window, path):
         subprocess.run(["import", "-window", str(window), str(path)], env=self.env(), capture_output=True,
                        timeout=60, check=True)

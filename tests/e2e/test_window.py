@@ -27,6 +27,9 @@ class MainWindowTest(E2ETestCase):
     def test_centred_by_its_framed_size(self):
         self.assert_centred(self.window)
 
+    def test_the_screen_shows_the_whole_window(self):
+        self.assert_shown_whole(self.window)
+
     def test_only_moving_is_offered_by_the_title_bar(self):
         actions = self.x.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
         self.assertIn("_NET_WM_ACTION_MOVE", actions)
@@ -49,6 +52,7 @@ class MessageBoxPlacementTest(E2ETestCase):
         program = self.launch()
         box = self.wait_box(program)
         self.assert_centred(box)
+        self.assert_shown_whole(box)
         self.x.activate(box)
         self.x.key("Return")
         self.main_window(program)
@@ -58,6 +62,7 @@ class MessageBoxPlacementTest(E2ETestCase):
         self.x.click(window, centre(ABOUT_BUTTON))
         box = self.wait_box(program)
         self.assert_centred(box)
+        self.assert_shown_whole(box)
         self.x.activate(box)
         self.x.key("Return")
         self.assert_box_closes(box)
