@@ -66,10 +66,13 @@ QPoint centredTopLeft(QSize outer)
 // was framed. So the window is centred again whenever its size changes, by its frame's corner once
 // the frame is known.
 //
-// Under metacity's compositor a window placed this way showed only what it drew once it was
-// active: its first drawing, made while the window manager was still placing it, never reached
-// the screen, and the main window's face and heading stayed black. So the window is drawn again
-// whole when it is first activated.
+// Qt may see the frame before the window manager has published its extents, and then measures
+// the frame window itself, invisible resize borders included: the window was placed that much
+// off. And under metacity's compositor a window placed this way showed only what it drew once it
+// was active: its first drawing, made while the window manager was still placing it, never
+// reached the screen, and the main window's face and heading stayed black. So when the window is
+// first activated, the window manager is done with it: it is centred again by the frame it really
+// has, and drawn again whole.
 class CentreOnceFramed : public QObject
 {
 public:
@@ -89,10 +92,15 @@ protected:
                 m_window->move(centredTopLeft(m_window->frameGeometry().size()));
             break;
         case QEvent::WindowActivate:
-            if (watched == m_window && !m_drawnWhenActive) {
-                m_window->update();
-                m_drawnWhenActive = true;
+            if (watched != m_window || m_activated)
+                break;
+            m_activated = true;
+            if (m_framed) {
+                const QPoint centred = centredTopLeft(handle->frameGeometry().size());
+                if (handle->framePosition() != centred)
+                    handle->setFramePosition(centred);
             }
+            m_window->update();
             break;
         case QEvent::Show:
             // Only the native window hears when it is framed and drawn.
@@ -117,7 +125,7 @@ protected:
 private:
     QWidget *m_window;
     bool m_framed = false;
-    bool m_drawnWhenActive = false;
+    bool m_activated = false;
 };
 
 } // namespace
