@@ -16,10 +16,6 @@
 
 namespace notefile {
 
-namespace {
-
-} // namespace
-
 QByteArray normalizeLineBreaks(QByteArray bytes)
 {
     const char *const data = bytes.constData();
