@@ -220,9 +220,9 @@ def report(results, runs):
     zenity = statistics.median(s[1] for s in startup["zenity"])
     xmessage = statistics.median(s[1] for s in startup["xmessage"])
     out.append("## Start-up, side by side\n")
-    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns in an order shuffled every round. The bare Qt window is "
-               "one QLabel in a window as large as KavorinLumex's (632 × 450), so that both pay for the same "
-               "backing store. *Mapped*: the first "
+    out.append(f"The same 1 KB Czech note, {runs} runs each, the programs taking turns in an order shuffled "
+               "every round. The bare Qt window is one QLabel in a window as large as KavorinLumex's "
+               "(632 × 450), so that both pay for the same backing store. *Mapped*: the first "
                "top-level window is mapped; *drawn*: the last drawing of its windows (frame included) before "
                "300 ms of quiet, as the X DAMAGE extension saw it; *peak*: VmHWM. Medians, min–max in "
                "brackets; *CPU*: processor time of all its threads until it was ended, which a busy machine "
