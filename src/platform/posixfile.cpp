@@ -2,6 +2,7 @@
 #include "platform/posixfile.h"
 
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,10 +33,107 @@ PosixFile PosixFile::open(const QString &path, int flags, mode_t mode)
     return PosixFile(fd);
 }
 
-PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &status, mode_t mode)
+namespace {
+
+constexpr int mostLinksFollowed = 40; // as the kernel
+
+// A folder is opened for reading where it can be, so that it can be synced; one that may only be
+// passed through is opened as a path.
+PosixFile openFolderAt(int at, const char *name)
+{
+    int fd;
+    do {
+        fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return PosixFile(fd);
+}
+
+bool mayFollow(int folder, const struct stat &link)
+{
+    struct stat status;
+    if (fstat(folder, &status) != 0)
+        return false;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || link.st_uid == geteuid() || link.st_uid == status.st_uid;
+}
+
+// Puts the names of path in front of the ones still to walk.
+void prependNames(QByteArrayView path, QList<QByteArray> &names)
+{
+    QList<QByteArray> added;
+    for (const QByteArray &name : path.toByteArray().split('/')) {
+        if (!name.isEmpty() && name != ".")
+            added.append(name);
+    }
+    names = added + names;
+}
+
+} // namespace
+
+bool locate(const QString &path, FilePlace &place)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    PosixFile folder = openFolderAt(AT_FDCWD, encoded.startsWith('/') ? "/" : ".");
+    QList<QByteArray> names;
+    prependNames(encoded, names);
+    int linksFollowed = 0;
+    while (!names.isEmpty()) {
+        if (!folder.isValid())
+            return false;
+        const QByteArray name = names.takeFirst();
+        struct stat status;
+        if (fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && names.isEmpty()) {
+                place = {std::move(folder), name};
+                return true;
+            }
+            return false;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (++linksFollowed > mostLinksFollowed) {
+                errno = ELOOP;
+                return false;
+            }
+            if (!mayFollow(folder.fd(), status)) {
+                errno = EACCES;
+                return false;
+            }
+            QByteArray target(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+            const ssize_t length = readlinkat(folder.fd(), name.constData(), target.data(), size_t(target.size()));
+            if (length < 0 || length >= target.size()) {
+                errno = length < 0 ? errno : EACCES; // changed while it was read
+                return false;
+            }
+            target.truncate(length);
+            if (target.startsWith('/'))
+                folder = openFolderAt(AT_FDCWD, "/");
+            prependNames(target, names);
+            continue;
+        }
+        if (names.isEmpty()) {
+            place = {std::move(folder), name};
+            return true;
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        folder = openFolderAt(folder.fd(), name.constData());
+    }
+    // The path named a folder, not a file in one.
+    errno = EISDIR;
+    return false;
+}
+
+PosixFile PosixFile::openRegular(const FilePlace &place, int flags, struct stat &status, mode_t mode)
 {
     // Opening a device can act (a tape rewinds, a watchdog arms), so only look before the open.
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+    if (fstatat(place.folder.fd(), place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(status.st_mode)) {
             errno = EACCES;
             return {};
@@ -45,7 +143,14 @@ PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &st
     }
     // Non-blocking, for what may have taken the name since the look: a FIFO, or a file leased
     // by another program. Neither matters to reads and writes of a regular file.
-    PosixFile file = open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
+    int fd;
+    do {
+        fd = ::openat(place.folder.fd(), place.name.constData(),
+                      flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP)
+        errno = EACCES; // a link took the name after it was located
+    PosixFile file(fd);
     if (!file.isValid())
         return file;
     if (fstat(file.fd(), &status) != 0)
@@ -55,6 +160,14 @@ PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &st
         return {};
     }
     return file;
+}
+
+PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &status, mode_t mode)
+{
+    FilePlace place;
+    if (!locate(path, place))
+        return {};
+    return openRegular(place, flags, status, mode);
 }
 
 bool PosixFile::lock(bool exclusive)
@@ -86,6 +199,40 @@ bool writeAll(int fd, const char *data, qsizetype size)
         }
         data += written;
         size -= written;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char *data, qsizetype size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size_t(size), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = 0;
+            return false;
+        }
+        data += got;
+        size -= got;
+        offset += got;
     }
     return true;
 }

@@ -8,7 +8,11 @@
 #include <utility>
 
 // Thin POSIX file handling shared by the note file and the text files: one owner per descriptor,
-// non-blocking flock(2) locks, and the read-only rule that root obeys too.
+// where a file really is (links followed only where they can be trusted), non-blocking flock(2)
+// locks, and the read-only rule that root obeys too.
+
+struct FilePlace;
+
 class PosixFile
 {
 public:
@@ -23,9 +27,13 @@ public:
     // open - open(2) with O_CLOEXEC; on failure the result is not valid and errno tells why.
     static PosixFile open(const QString &path, int flags, mode_t mode = 0666);
 
-    // openRegular - opens a regular file, links followed, without ever blocking. Anything else
-    // in its place (a FIFO, a device, a socket, a directory) is refused with EACCES before it is
-    // opened, so it can neither hang the program nor feel an open; status receives fstat(2)'s.
+    // openRegular - opens the regular file at a place that locate() settled, never following a
+    // link and never blocking. Anything else under the name (a FIFO, a device, a socket, a
+    // directory, a link put there since) is refused with EACCES before it is opened, so it can
+    // neither hang the program nor feel an open; status receives fstat(2)'s.
+    static PosixFile openRegular(const FilePlace &place, int flags, struct stat &status, mode_t mode = 0666);
+
+    // openRegular - the same for a path: locate() and then the open above.
     static PosixFile openRegular(const QString &path, int flags, struct stat &status, mode_t mode = 0666);
 
     bool isValid() const { return m_fd >= 0; }
@@ -41,6 +49,22 @@ private:
     int m_fd = -1;
 };
 
+// The folder that holds a file, open, and the file's name in it: the name is no link, and may
+// not exist yet. Everything done to the file afterwards goes through the folder, so that a name
+// swapped for a link meanwhile is refused or replaced, never written through.
+struct FilePlace
+{
+    PosixFile folder;
+    QByteArray name;
+};
+
+// locate - settles where path really is, one name at a time. A link is followed only where the
+// kernel's protected_symlinks rule would follow it, whatever the system's setting: in a folder
+// that its group or others may write to, only a link owned by this user or by the folder's
+// owner; any other fails with EACCES. Too many links fail with ELOOP. False with errno set on
+// failure.
+bool locate(const QString &path, FilePlace &place);
+
 // A file with no write bit at all is read-only for every user. Root's writes bypass the kernel's
 // permission check, so code that writes must ask this itself.
 inline bool isReadOnly(const struct stat &status)
@@ -50,3 +74,10 @@ inline bool isReadOnly(const struct stat &status)
 
 // writeAll - writes every byte, retrying short writes; false (errno set) on the first failure.
 bool writeAll(int fd, const char *data, qsizetype size);
+
+// writeAllAt - the same from an offset of the file, leaving the file offset alone.
+bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset);
+
+// readAllAt - reads exactly size bytes from an offset; false when the file ends first (errno 0)
+// or a read fails (errno set).
+bool readAllAt(int fd, char *data, qsizetype size, off_t offset);

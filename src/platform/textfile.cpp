@@ -84,6 +84,8 @@ void TextFile::reset()
     PosixFile file = PosixFile::openRegular(m_name, O_RDONLY, status);
     if (!file.isValid())
         return fail(ioerror::fromErrno(errno));
+    if (status.st_nlink > 1)
+        return fail(ioerror::accessDenied);
     if (!file.lock(false))
         return fail(ioerror::fromErrno(errno));
     m_file = std::move(file);
@@ -101,7 +103,7 @@ void TextFile::rewrite()
     PosixFile file = PosixFile::openRegular(m_name, O_WRONLY | O_CREAT, status);
     if (!file.isValid())
         return fail(ioerror::fromErrno(errno));
-    if (isReadOnly(status))
+    if (isReadOnly(status) || status.st_nlink > 1)
         return fail(ioerror::accessDenied);
     if (!file.lock(true) || ftruncate(file.fd(), 0) != 0)
         return fail(ioerror::fromErrno(errno));

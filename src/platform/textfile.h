@@ -17,12 +17,14 @@ public:
     // assign - binds the file to a name, releasing a file still open without writing it.
     void assign(const QString &name);
 
-    // reset - opens the bound file for reading under a shared lock. Only a regular file opens;
-    // anything else in its place is access denied.
+    // reset - opens the bound file for reading under a shared lock. Only a regular file with one
+    // name opens: anything else in its place, or a file that is also another name's (a hard link
+    // may have been planted to a file its planter cannot write), is access denied.
     void reset();
 
-    // rewrite - creates the bound file, or cuts it to zero once an exclusive lock is held. Only a
-    // regular file opens; anything else in its place is access denied.
+    // rewrite - creates the bound file, or cuts it to zero once an exclusive lock is held, all
+    // through the one descriptor that was checked. Only a regular file with one name opens;
+    // anything else in its place is access denied.
     void rewrite();
 
     // readInteger - skips blanks and control codes, then reads one word as a decimal or
