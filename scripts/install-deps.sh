@@ -8,7 +8,8 @@ build=(g++ cmake make qt6-base-dev librsvg2-bin)
 run=(qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n)
 test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
       desktop-file-utils appstream man-db
-      at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland)
+      at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland
+      acl attr)
 # libFuzzer and the sanitizer runtimes come with Debian's clang.
 fuzz=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it.

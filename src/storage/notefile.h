@@ -21,10 +21,14 @@ QByteArray normalizeLineBreaks(QByteArray bytes);
 QByteArray load(const QString &path, qsizetype readLimit);
 
 // save - replaces the note with these bytes so that a failure at any point leaves the previous
-// note whole: written to a new file beside it and renamed over it, keeping its permissions,
-// owner and group (as far as the system lets this user), and writing through a symbolic link.
-// Throws EFCreateError (read-only, locked, not a regular file, directory not writable) or
-// EWriteError (the write, the sync or the rename failed).
+// note whole, and a save that returns is on the disk. Where the note really is is settled once
+// (see locate()); the new text goes to a new file in that folder, which gets the note's owner,
+// group, extended attributes, ACL and mode, and is synced and renamed over the name; then the
+// folder is synced. A note that a new file cannot stand in for (one with other names in a folder
+// only this user writes, another user's note, a mount point) or whose folder takes no new file
+// is rewritten in its own file, the old text written back if that fails.
+// Throws EFCreateError (read-only, locked, not a regular file, a refused link, access that
+// cannot be kept, nowhere to write) or EWriteError (a write, a sync or the rename failed).
 void save(const QString &path, QByteArrayView bytes);
 
 } // namespace notefile

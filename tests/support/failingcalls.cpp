@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdarg>
 #include <dlfcn.h>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +17,28 @@ int failureCount = 0;
 const char *fatalFunction = nullptr;
 int fatalCall = 0;
 int successCount = 0;
+std::function<void()> fatalAction;
 bool unnamedTemporaryFilesRefused = false;
+bool newFilesRefused = false;
+
+bool refusedOpen(int flags)
+{
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (unnamed && unnamedTemporaryFilesRefused) {
+        errno = EOPNOTSUPP;
+        return true;
+    }
+    if ((unnamed || flags & O_CREAT) && newFilesRefused) {
+        errno = EACCES;
+        return true;
+    }
+    return false;
+}
+
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return flags & O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
 
 bool shouldFail(const char *function)
 {
@@ -31,8 +53,11 @@ bool shouldFail(const char *function)
 template <typename Result>
 Result survive(const char *function, Result result)
 {
-    if (result >= 0 && fatalFunction && std::strcmp(fatalFunction, function) == 0 && ++successCount == fatalCall)
-        _exit(failingcalls::diedExitCode);
+    if (result >= 0 && fatalFunction && std::strcmp(fatalFunction, function) == 0 && ++successCount == fatalCall) {
+        const int savedErrno = errno;
+        fatalAction();
+        errno = savedErrno;
+    }
     return result;
 }
 
@@ -55,9 +80,15 @@ void arm(const char *function, int errnoValue)
 
 void dieAfter(const char *function, int nth)
 {
+    runAfter(function, nth, [] { _exit(diedExitCode); });
+}
+
+void runAfter(const char *function, int nth, std::function<void()> action)
+{
     fatalFunction = function;
     fatalCall = nth;
     successCount = 0;
+    fatalAction = std::move(action);
 }
 
 void refuseUnnamedTemporaryFiles()
@@ -65,11 +96,17 @@ void refuseUnnamedTemporaryFiles()
     unnamedTemporaryFilesRefused = true;
 }
 
+void refuseNewFiles()
+{
+    newFilesRefused = true;
+}
+
 void disarm()
 {
     armedFunction = nullptr;
     fatalFunction = nullptr;
     unnamedTemporaryFilesRefused = false;
+    newFilesRefused = false;
 }
 
 int failures()
@@ -99,7 +136,25 @@ int fdatasync(int fd)
 int fsync(int fd)
 {
     static const auto next = real<int (*)(int)>("fsync");
-    return shouldFail("fsync") ? -1 : next(fd);
+    return shouldFail("fsync") ? -1 : survive("fsync", next(fd));
+}
+
+// Both names of each call: which one a caller reaches depends on how it was compiled.
+ssize_t pwrite64(int fd, const void *buffer, size_t size, off64_t offset)
+{
+    static const auto next = real<ssize_t (*)(int, const void *, size_t, off64_t)>("pwrite64");
+    return shouldFail("pwrite") ? -1 : survive("pwrite", next(fd, buffer, size, offset));
+}
+
+ssize_t pwrite(int fd, const void *buffer, size_t size, off_t offset)
+{
+    return pwrite64(fd, buffer, size, offset);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
+{
+    static const auto next = real<int (*)(int, const char *, int, const char *)>("renameat");
+    return shouldFail("renameat") ? -1 : survive("renameat", next(fromDir, from, toDir, to));
 }
 
 int rename(const char *from, const char *to) noexcept
@@ -114,22 +169,33 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) 
     return shouldFail("linkat") ? -1 : survive("linkat", next(fromDir, from, toDir, to, flags));
 }
 
-// Qt opens its files through open64.
 int open64(const char *path, int flags, ...)
 {
     static const auto next = real<int (*)(const char *, int, ...)>("open64");
-    mode_t mode = 0;
-    if (flags & O_CREAT || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    if (unnamedTemporaryFilesRefused && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return next(path, flags, mode);
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refusedOpen(flags) ? -1 : next(path, flags, mode);
+}
+
+int openat64(int dir, const char *path, int flags, ...)
+{
+    static const auto next = real<int (*)(int, const char *, int, ...)>("openat64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return refusedOpen(flags) ? -1 : next(dir, path, flags, mode);
+}
+
+int openat(int dir, const char *path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    return openat64(dir, path, flags, mode);
 }
 
 } // extern "C"

@@ -26,9 +26,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("errnoValue");
         QTest::newRow("writing the new text: disk full") << QByteArray("write") << ENOSPC;
         QTest::newRow("writing the new text: I/O error") << QByteArray("write") << EIO;
-        QTest::newRow("flushing to the disk") << QByteArray("fdatasync") << EIO;
-        QTest::newRow("linking the new file into the directory") << QByteArray("linkat") << EIO;
-        QTest::newRow("putting the new note in place") << QByteArray("rename") << ENOSPC;
+        QTest::newRow("syncing the new file") << QByteArray("fsync") << EIO;
+        QTest::newRow("linking the new file into the folder") << QByteArray("linkat") << EIO;
+        QTest::newRow("putting the new note in place") << QByteArray("renameat") << ENOSPC;
     }
 
     void failureAtEachStep()
@@ -38,26 +38,50 @@ private Q_SLOTS:
         ScratchDir scratch;
         writeBytes(notefile::fileName, previous);
 
-        QString message;
-        failingcalls::arm(function.constData(), errnoValue);
-        try {
-            notefile::save(notefile::fileName, "the new note, never written whole");
-        } catch (const Exception &failure) {
-            message = failure.message();
-        }
-        const int failures = failingcalls::failures();
-        failingcalls::disarm();
-
-        QVERIFY2(failures > 0, "the armed call was never made: the fault was not injected");
+        const QString message = failureOfArmed(function, errnoValue);
         QCOMPARE(message, QString("Stream write error"));
         QCOMPARE(readBytes(notefile::fileName), previous);
         QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{notefile::fileName});
     }
 
-    // QSaveFile writes into an unnamed file (O_TMPFILE), syncs it, links it into the directory
-    // (straight as the note when there is none yet, else under a temporary name) and renames
-    // that over the note. Where the file system has no unnamed files, it creates the temporary
-    // name first.
+    // A note rewritten in its own file (here one with a second name, in a folder only its owner
+    // writes to, or in a folder that takes no new file) gets its old text back when the new one
+    // cannot be written or synced; its other name shares whatever it holds.
+    void failureInPlaceLeavesPreviousNote_data()
+    {
+        QTest::addColumn<bool>("secondName");
+        QTest::addColumn<QByteArray>("function");
+        QTest::newRow("second name, writing fails") << true << QByteArray("pwrite");
+        QTest::newRow("second name, the sync fails after the write") << true << QByteArray("fsync");
+        QTest::newRow("folder takes no new file, writing fails") << false << QByteArray("pwrite");
+        QTest::newRow("folder takes no new file, the sync fails") << false << QByteArray("fsync");
+    }
+
+    void failureInPlaceLeavesPreviousNote()
+    {
+        QFETCH(bool, secondName);
+        QFETCH(QByteArray, function);
+        ScratchDir scratch;
+        writeBytes(notefile::fileName, previous);
+        if (secondName)
+            QVERIFY(link("kavor_l.dat", "other-name.dat") == 0);
+        else
+            failingcalls::refuseNewFiles();
+
+        QCOMPARE(failureOfArmed(function, EIO), QString("Stream write error"));
+        QCOMPARE(readBytes(notefile::fileName), previous);
+        if (secondName)
+            QCOMPARE(readBytes("other-name.dat"), previous);
+        QStringList expectedFiles{notefile::fileName};
+        if (secondName)
+            expectedFiles.append("other-name.dat");
+        expectedFiles.sort();
+        QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+    }
+
+    // The save writes into an unnamed file (O_TMPFILE), syncs it, links it into the folder under
+    // a temporary name, renames that over the note and syncs the folder. Where the file system
+    // has no unnamed files, it creates the temporary name first.
     void crashAtEachStep_data()
     {
         QTest::addColumn<bool>("unnamedFiles");
@@ -69,15 +93,16 @@ private Q_SLOTS:
 
         const QByteArray old = previous, whole = next, none = "<missing>";
         QTest::newRow("after the write") << true << false << QByteArray("write") << 1 << old << false;
-        QTest::newRow("after our sync") << true << false << QByteArray("fdatasync") << 1 << old << false;
-        QTest::newRow("after QSaveFile's sync") << true << false << QByteArray("fdatasync") << 2 << old << false;
+        QTest::newRow("after the new file's sync") << true << false << QByteArray("fsync") << 1 << old << false;
         QTest::newRow("after the link under a temporary name") << true << false << QByteArray("linkat") << 1 << old << true;
-        QTest::newRow("after the rename") << true << false << QByteArray("rename") << 1 << whole << false;
+        QTest::newRow("after the rename") << true << false << QByteArray("renameat") << 1 << whole << false;
+        QTest::newRow("after the folder's sync") << true << false << QByteArray("fsync") << 2 << whole << false;
         QTest::newRow("first save, after the write") << true << true << QByteArray("write") << 1 << none << false;
-        QTest::newRow("first save, after the link as the note") << true << true << QByteArray("linkat") << 1 << whole << false;
+        QTest::newRow("first save, after the link") << true << true << QByteArray("linkat") << 1 << none << true;
+        QTest::newRow("first save, after the rename") << true << true << QByteArray("renameat") << 1 << whole << false;
         QTest::newRow("no unnamed files, after the write") << false << false << QByteArray("write") << 1 << old << true;
-        QTest::newRow("no unnamed files, after the sync") << false << false << QByteArray("fdatasync") << 2 << old << true;
-        QTest::newRow("no unnamed files, after the rename") << false << false << QByteArray("rename") << 1 << whole << false;
+        QTest::newRow("no unnamed files, after the sync") << false << false << QByteArray("fsync") << 1 << old << true;
+        QTest::newRow("no unnamed files, after the rename") << false << false << QByteArray("renameat") << 1 << whole << false;
     }
 
     void crashAtEachStep()
@@ -122,6 +147,23 @@ private Q_SLOTS:
     }
 
 private:
+    // The message of the save's failure while the function is armed to fail with errnoValue.
+    QString failureOfArmed(const QByteArray &function, int errnoValue)
+    {
+        QString message;
+        failingcalls::arm(function.constData(), errnoValue);
+        try {
+            notefile::save(notefile::fileName, "the new note, never written whole");
+        } catch (const Exception &failure) {
+            message = failure.message();
+        }
+        const int failures = failingcalls::failures();
+        failingcalls::disarm();
+        if (failures == 0)
+            return "the armed call was never made: the fault was not injected";
+        return message;
+    }
+
     const QByteArray previous = "previous note\r\n";
     const QByteArray next = "the new note,\r\nwhole or not at all\r\n";
 };
