@@ -10,6 +10,7 @@
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Nobody else can turn a save against its user: a link is followed only where the kernel's
@@ -227,6 +228,44 @@ private Q_SLOTS:
         const auto unmount = qScopeGuard([&] { umount2(qPrintable(scratch.file(notefile::fileName)), MNT_DETACH); });
         QCOMPARE(failureOf([] { notefile::save(notefile::fileName, "new note\r\n"); }), QString());
         QCOMPARE(readBytes("elsewhere"), QByteArray("new note\r\n"));
+    }
+
+    // An ordinary user saving a note they may write but not replace: another user's note, or one
+    // in a folder they cannot create files in. It is rewritten in place and stays its owner's.
+    void noteTheUserMayWriteButNotReplace_data()
+    {
+        QTest::addColumn<uint>("noteUid");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("another user's note, writable by all") << 0u << 01777;
+        QTest::newRow("the user's note in a folder they cannot write") << uint(neighbour) << 0755;
+    }
+
+    void noteTheUserMayWriteButNotReplace()
+    {
+        QFETCH(uint, noteUid);
+        QFETCH(int, folderMode);
+        ScratchDir scratch;
+        QVERIFY(chmod(".", mode_t(folderMode)) == 0);
+        writeBytes(notefile::fileName, "old note\r\n");
+        QVERIFY(chown(qPrintable(notefile::fileName), noteUid, noteUid) == 0);
+        QVERIFY(chmod(qPrintable(notefile::fileName), 0666) == 0);
+        const struct stat before = statusOf("kavor_l.dat");
+
+        const pid_t child = fork();
+        QVERIFY2(child >= 0, "cannot fork");
+        if (child == 0) {
+            if (setresgid(neighbour, neighbour, neighbour) != 0 || setresuid(neighbour, neighbour, neighbour) != 0)
+                _exit(2);
+            _exit(failureOf([] { notefile::save(notefile::fileName, "new note\r\n"); }).isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the save as an ordinary user failed");
+        QCOMPARE(readBytes(notefile::fileName), QByteArray("new note\r\n"));
+        const struct stat after = statusOf("kavor_l.dat");
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_mode, before.st_mode);
     }
 
     // A setting file that shares its file with another name is refused at every step, and the
