@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/failingcalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdarg>
@@ -20,6 +21,7 @@ int successCount = 0;
 std::function<void()> fatalAction;
 bool unnamedTemporaryFilesRefused = false;
 bool newFilesRefused = false;
+off64_t readsEndAt = -1;
 
 bool refusedOpen(int flags)
 {
@@ -96,6 +98,11 @@ void refuseUnnamedTemporaryFiles()
     unnamedTemporaryFilesRefused = true;
 }
 
+void endReadsAt(long long offset)
+{
+    readsEndAt = offset;
+}
+
 void refuseNewFiles()
 {
     newFilesRefused = true;
@@ -107,6 +114,7 @@ void disarm()
     fatalFunction = nullptr;
     unnamedTemporaryFilesRefused = false;
     newFilesRefused = false;
+    readsEndAt = -1;
 }
 
 int failures()
@@ -149,6 +157,19 @@ ssize_t pwrite64(int fd, const void *buffer, size_t size, off64_t offset)
 ssize_t pwrite(int fd, const void *buffer, size_t size, off_t offset)
 {
     return pwrite64(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void *buffer, size_t size, off64_t offset)
+{
+    static const auto next = real<ssize_t (*)(int, void *, size_t, off64_t)>("pread64");
+    if (readsEndAt >= 0)
+        size = offset >= readsEndAt ? 0 : std::min<size_t>(size, size_t(readsEndAt - offset));
+    return next(fd, buffer, size, offset);
+}
+
+ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
+{
+    return pread64(fd, buffer, size, offset);
 }
 
 int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept

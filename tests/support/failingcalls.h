@@ -4,7 +4,7 @@
 #include <functional>
 
 // Makes one system call fail on purpose, or ends the process right after it. The test executable
-// that links failingcalls.cpp exports its own write, pwrite, fdatasync, fsync, linkat, rename,
+// that links failingcalls.cpp exports its own write, pwrite, pread, fdatasync, fsync, linkat, rename,
 // renameat, open64 and openat64, which take the place of the C library's for every caller, Qt included, while a fault is armed.
 namespace failingcalls {
 
@@ -27,6 +27,10 @@ void runAfter(const char *function, int nth, std::function<void()> action);
 // refuseUnnamedTemporaryFiles - an open with O_TMPFILE fails with EOPNOTSUPP, as on a file system
 // that does not offer unnamed temporary files, until disarm().
 void refuseUnnamedTemporaryFiles();
+
+// endReadsAt - pread finds the end of every file at this offset, as if the file had shrunk since
+// it was opened, until disarm().
+void endReadsAt(long long offset);
 
 // refuseNewFiles - every open that would create a file (O_CREAT, O_TMPFILE) fails with EACCES, as
 // in a folder that takes no new file, until disarm().

@@ -79,6 +79,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
     }
 
+    // A note that shrinks while it is read is not the whole note: the load fails, so that a later
+    // save cannot write the shortened text over it.
+    void noteThatShrinksWhileReadIsNotLoaded()
+    {
+        ScratchDir scratch;
+        writeBytes(notefile::fileName, previous);
+        failingcalls::endReadsAt(4);
+        QString message;
+        try {
+            notefile::load(notefile::fileName, 1024);
+        } catch (const Exception &failure) {
+            message = failure.message();
+        }
+        failingcalls::disarm();
+        QCOMPARE(message, QString("Cannot open file kavor_l.dat"));
+        QCOMPARE(readBytes(notefile::fileName), previous);
+    }
+
     // The save writes into an unnamed file (O_TMPFILE), syncs it, links it into the folder under
     // a temporary name, renames that over the note and syncs the folder. Where the file system
     // has no unnamed files, it creates the temporary name first.
