@@ -133,7 +133,30 @@ void obstacleRows(std::initializer_list<std::pair<Obstacle, Outcome>> rows)
         QTest::newRow(obstacleName(obstacle)) << obstacle << expected;
 }
 
-// Root reads every file whatever its permissions: there the unreadable obstacle is no obstacle.
-#define SKIP_WHERE_NO_OBSTACLE(obstacle)                                                                       \
-    if ((obstacle) == Obstacle::Unreadable && geteuid() == 0)                                                   \
-        QSKIP("root reads every file");
+// Root reads every file whatever its permissions: where the obstacle is an unreadable file, root
+// meets it as an ordinary user would, its effective uid dropped (and the working directory
+// opened to that user) while the fixture lives.
+class AsOrdinaryUserWhereNeeded
+{
+public:
+    explicit AsOrdinaryUserWhereNeeded(Obstacle obstacle)
+    {
+        if (obstacle != Obstacle::Unreadable || geteuid() != 0)
+            return;
+        QVERIFY(chmod(".", 0777) == 0);
+        QVERIFY2(seteuid(ordinaryUser) == 0, "cannot drop the effective uid");
+        m_dropped = true;
+    }
+    ~AsOrdinaryUserWhereNeeded()
+    {
+        if (m_dropped && seteuid(0) != 0)
+            qFatal("cannot take the effective uid back");
+    }
+    AsOrdinaryUserWhereNeeded(const AsOrdinaryUserWhereNeeded &) = delete;
+    AsOrdinaryUserWhereNeeded &operator=(const AsOrdinaryUserWhereNeeded &) = delete;
+
+    static constexpr uid_t ordinaryUser = 4242;
+
+private:
+    bool m_dropped = false;
+};

@@ -168,11 +168,11 @@ private Q_SLOTS:
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
-        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
         ObstacleInPlace inPlace(obstacle, notefile::fileName, "note");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
         QCOMPARE(failureOf([] { notefile::load(notefile::fileName, readLimit); }), expected);
     }
 
@@ -199,11 +199,11 @@ private Q_SLOTS:
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
-        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
         ObstacleInPlace inPlace(obstacle, notefile::fileName, "previous note");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
         const QStringList before = QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
         struct stat previous {};
         const bool existed = lstat(qPrintable(notefile::fileName), &previous) == 0;

@@ -119,11 +119,11 @@ private Q_SLOTS:
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(int, expected);
-        SKIP_WHERE_NO_OBSTACLE(obstacle);
         ScratchDir scratch;
         ObstacleInPlace inPlace(obstacle, settingfile::fileName, "1\r\n");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
         TextFile file;
         file.assign(settingfile::fileName);
         file.reset();

@@ -110,11 +110,11 @@ private Q_SLOTS:
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(StartOutcome, expected);
-        SKIP_WHERE_NO_OBSTACLE(obstacle);
         writeStartFiles({QByteArray("note"), std::nullopt});
         ObstacleInPlace inPlace(obstacle, "Kavor_l.vyp", "1\r\n");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
 
         ModalWatcher watcher;
         TForm1 form;

@@ -64,11 +64,11 @@ private Q_SLOTS:
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
-        SKIP_WHERE_NO_OBSTACLE(obstacle);
         writeStartFiles({std::nullopt, QByteArray("1\r\n")});
         ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
 
         ModalWatcher watcher;
         TForm1 form;
