@@ -47,16 +47,22 @@ QString header(const QString &input)
         .arg(QFileInfo(input).fileName());
 }
 
-// An XPM colour: "None" or #RRGGBB, as ARGB32.
-quint32 xpmColour(const QString &value, const QString &input)
+// #RRGGBB as opaque ARGB32, the one colour notation of both formats; any other fails the build.
+quint32 hexColour(const QString &value, const QString &input)
 {
-    if (value.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0)
-        return 0;
     static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
     const auto match = hex.match(value);
     if (!match.hasMatch())
         fail(input + QStringLiteral(": unsupported colour ") + value);
     return 0xff000000u | match.captured(1).toUInt(nullptr, 16);
+}
+
+// An XPM colour: "None" (transparent) or #RRGGBB.
+quint32 xpmColour(const QString &value, const QString &input)
+{
+    if (value.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0)
+        return 0;
+    return hexColour(value, input);
 }
 
 QString compileXpm(const QString &name, const QString &input)
@@ -122,11 +128,7 @@ bool svgColour(const QString &value, quint32 *colour, const QString &input)
 {
     if (value.isEmpty() || value == QStringLiteral("none"))
         return false;
-    static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
-    const auto match = hex.match(value);
-    if (!match.hasMatch())
-        fail(input + QStringLiteral(": unsupported colour ") + value);
-    *colour = 0xff000000u | match.captured(1).toUInt(nullptr, 16);
+    *colour = hexColour(value, input);
     return true;
 }
 

@@ -46,7 +46,6 @@ public:
     // drawing - must outlive the widget, as the drawings compiled into the program do.
     VectorPicture(const VectorDrawing &drawing, QWidget *parent);
 
-    const VectorDrawing &drawing() const { return m_drawing; }
     QSize sizeHint() const override;
 
 protected:
