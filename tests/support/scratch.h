@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -147,3 +148,62 @@ private:
     QByteArray m_path;
     bool m_mounted = false;
 };
+
+// The ways a save fails for reasons outside the program, each made as a user's machine can have
+// it, for the note that is already written in the working directory.
+enum class SaveFault {
+    ReadOnlyFileSystem, // neither a new file nor the note itself can be written
+    SizeLimit,          // writes stop part-way (ulimit -f)
+    DiskFull,           // a small file system, full before the new note fits
+};
+
+class SaveFaultInPlace
+{
+public:
+    SaveFaultInPlace(SaveFault fault, const QString &noteName)
+    {
+        const QString here = QDir::currentPath();
+        switch (fault) {
+        case SaveFault::ReadOnlyFileSystem:
+            if (geteuid() != 0)
+                QSKIP("a read-only mount needs root");
+            m_readOnly.emplace(here);
+            break;
+        case SaveFault::SizeLimit:
+            m_sizeLimit.emplace(1000);
+            break;
+        case SaveFault::DiskFull: {
+            if (!SmallFilesystem::available())
+                QSKIP("mounting a small file system needs root; the size limit covers the same failure");
+            const QByteArray note = readBytes(noteName);
+            m_smallDisk.emplace(here, 48);
+            QDir::setCurrent(here); // onto the new mount
+            writeBytes(noteName, note);
+            break;
+        }
+        }
+        m_ready = true;
+    }
+    ~SaveFaultInPlace()
+    {
+        if (m_smallDisk) {
+            m_smallDisk.reset();
+            QDir::setCurrent(QDir::currentPath());
+        }
+    }
+    SaveFaultInPlace(const SaveFaultInPlace &) = delete;
+    SaveFaultInPlace &operator=(const SaveFaultInPlace &) = delete;
+
+    // ready - false when the fault could not be made here (the test was skipped or failed).
+    bool ready() const { return m_ready && !QTest::currentTestFailed(); }
+
+    // lift - the size limit ends here, so that the test itself can write again.
+    void lift() { m_sizeLimit.reset(); }
+
+private:
+    bool m_ready = false;
+    std::optional<ReadOnlyDirectory> m_readOnly;
+    std::optional<FileSizeLimit> m_sizeLimit;
+    std::optional<SmallFilesystem> m_smallDisk;
+};
+Q_DECLARE_METATYPE(SaveFault)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -243,47 +244,29 @@ private Q_SLOTS:
 
     void failedSaveLeavesPreviousNoteWhole_data()
     {
-        QTest::addColumn<QString>("situation");
+        QTest::addColumn<SaveFault>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unwritable directory") << "unwritable-dir" << "Cannot create file kavor_l.dat";
-        QTest::newRow("write stops part-way") << "size-limit" << "Stream write error";
-        QTest::newRow("disk fills") << "disk-full" << "Stream write error";
+        QTest::newRow("read-only file system") << SaveFault::ReadOnlyFileSystem << "Cannot create file kavor_l.dat";
+        QTest::newRow("write stops part-way") << SaveFault::SizeLimit << "Stream write error";
+        QTest::newRow("disk fills") << SaveFault::DiskFull << "Stream write error";
     }
 
     void failedSaveLeavesPreviousNoteWhole()
     {
-        QFETCH(QString, situation);
+        QFETCH(SaveFault, fault);
         QFETCH(QString, message);
         ScratchDir scratch;
         const QByteArray previous = "previous note\r\n";
-        const QByteArray next(64 * 1024, 'n');
-        QString directory = scratch.path();
-
-        std::optional<SmallFilesystem> smallDisk;
-        if (situation == "disk-full") {
-            if (!SmallFilesystem::available())
-                QSKIP("mounting a small filesystem needs root; the size-limit row covers the same failure");
-            directory = scratch.file("small");
-            QVERIFY(QDir().mkdir(directory));
-            smallDisk.emplace(directory, 48);
-        }
-        const QString note = QDir(directory).filePath(notefile::fileName);
-        writeBytes(note, previous);
-
-        std::optional<ReadOnlyDirectory> readOnlyDir;
-        std::optional<FileSizeLimit> sizeLimit;
-        if (situation == "unwritable-dir")
-            readOnlyDir.emplace(directory);
-        if (situation == "size-limit")
-            sizeLimit.emplace(1000);
-        if (QTest::currentTestFailed())
+        writeBytes(notefile::fileName, previous);
+        SaveFaultInPlace inPlace(fault, notefile::fileName);
+        if (!inPlace.ready())
             return;
 
-        const QString failure = failureOf([&] { notefile::save(note, next); });
-        sizeLimit.reset();
+        const QString failure = failureOf([] { notefile::save(notefile::fileName, QByteArray(64 * 1024, 'n')); });
+        inPlace.lift();
         QCOMPARE(failure, message);
-        QCOMPARE(readBytes(note), previous);
-        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(readBytes(notefile::fileName), previous);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{notefile::fileName});
     }
 
     void twoSavesInARowKeepTheLastText()
