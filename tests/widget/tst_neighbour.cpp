@@ -212,9 +212,9 @@ private Q_SLOTS:
             }
         }
         // The note's place is settled at the load: a link that came later is not followed, even
-        // one the user may follow.
-        QTest::newRow("setgid group-writable, the user's own link, protection on")
-            << FolderKind::SharedGroup << Someone::User << true;
+        // one that would be followed at a load, as the folder owner's is.
+        QTest::newRow("setgid group-writable, the folder keeper's link, protection on")
+            << FolderKind::SharedGroup << Someone::Keeper << true;
     }
 
     // The swap comes between the load that checked the note and the save.
