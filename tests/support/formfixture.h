@@ -143,6 +143,18 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
+inline bool inEditMode(const TForm1 &form)
+{
+    return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form)
+        && form.Label2->isVisibleTo(&form);
+}
+
+inline bool inNormalMode(const TForm1 &form)
+{
+    return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form)
+        && !form.Label2->isVisibleTo(&form);
+}
+
 // The OK button's handler ends the process; tests that press it see the click instead.
 inline void keepOkFromExiting(TForm1 *form)
 {

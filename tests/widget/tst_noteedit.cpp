@@ -16,18 +16,6 @@ class TestNoteEdit : public QObject
 
     std::unique_ptr<ScratchDir> scratch;
 
-    bool inEditMode(const TForm1 &form)
-    {
-        return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form)
-            && form.Label2->isVisibleTo(&form);
-    }
-
-    bool inNormalMode(const TForm1 &form)
-    {
-        return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form)
-            && !form.Label2->isVisibleTo(&form);
-    }
-
 private Q_SLOTS:
     void init() { scratch = std::make_unique<ScratchDir>(); }
     void cleanup() { scratch.reset(); }
