@@ -266,7 +266,7 @@ def report(results, runs):
                        "the peak over the 1 KB note's.")
 
     out.append("\n## The byte passes\n")
-    out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `notefile::load` "
+    out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `NoteFile::load` "
                "(read, line breaks), `cp1250::decode`, and the memo's admission (NUL cut, code page); "
                "*savePath*: `Memo::text` (CR LF) and `cp1250::encode`; *memoSetText*: `Memo::setText` with "
                "Qt's document. The memo rows stop at its capacity, 16 MiB. Beside them `memcpy` into a "

@@ -71,7 +71,7 @@ void loadPath(benchmark::State &state)
         state.SkipWithError("cannot write the note");
     file.close();
     for (auto _ : state) {
-        QString text = cp1250::decode(notefile::load(path, note.size()));
+        QString text = cp1250::decode(NoteFile(path).load(note.size()));
         if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
             text.truncate(nul);
         benchmark::DoNotOptimize(cp1250::restrictToRepertoire(text));

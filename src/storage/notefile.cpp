@@ -58,20 +58,7 @@ QByteArray normalizeLineBreaks(QByteArray bytes)
     return result;
 }
 
-QByteArray load(const QString &path, qsizetype readLimit)
-{
-    const QString name = QFileInfo(path).fileName();
-    struct stat status;
-    PosixFile file = PosixFile::openRegular(path, O_RDONLY, status);
-    if (!file.isValid() || !file.lock(true))
-        throw EFOpenError(name);
-
-    QByteArray bytes(std::min<qsizetype>(status.st_size, readLimit + 1), Qt::Uninitialized);
-    if (!readAllAt(file.fd(), bytes.data(), bytes.size(), 0))
-        throw EFOpenError(name); // shorter than the size it had when opened: not the whole note
-    file.close();
-    return normalizeLineBreaks(std::move(bytes));
-}
+} // namespace notefile
 
 namespace {
 
@@ -290,41 +277,66 @@ bool keepsItsFile(const FilePlace &place, const struct stat &note)
 
 } // namespace
 
-void save(const QString &path, QByteArrayView bytes)
+NoteFile::NoteFile(QString path) : m_path(std::move(path)), m_name(QFileInfo(m_path).fileName()) {}
+
+const FilePlace *NoteFile::place()
 {
-    const QString name = QFileInfo(path).fileName();
+    if (!m_place) {
+        FilePlace found;
+        if (!locate(m_path, found))
+            return nullptr;
+        m_place = std::move(found);
+    }
+    return &*m_place;
+}
+
+QByteArray NoteFile::load(qsizetype readLimit)
+{
+    const FilePlace *where = place();
+    struct stat status;
+    PosixFile file = where ? PosixFile::openRegular(*where, O_RDONLY, status) : PosixFile();
+    if (!file.isValid() || !file.lock(true))
+        throw EFOpenError(m_name);
+
+    QByteArray bytes(std::min<qsizetype>(status.st_size, readLimit + 1), Qt::Uninitialized);
+    if (!readAllAt(file.fd(), bytes.data(), bytes.size(), 0))
+        throw EFOpenError(m_name); // shorter than the size it had when opened: not the whole note
+    file.close();
+    return notefile::normalizeLineBreaks(std::move(bytes));
+}
+
+void NoteFile::save(QByteArrayView bytes)
+{
     try {
-        FilePlace place;
-        if (!locate(path, place))
-            throw EFCreateError(name);
+        const FilePlace *where = place();
+        if (!where)
+            throw CannotCreate();
 
         // The lock and the read-only rule guard the note that is there now; a missing note has none.
         std::optional<Previous> previous;
         struct stat status;
-        if (PosixFile current = PosixFile::openRegular(place, O_RDONLY, status); current.isValid()) {
+        if (PosixFile current = PosixFile::openRegular(*where, O_RDONLY, status); current.isValid()) {
             if (isReadOnly(status) || !current.lock(true))
-                throw EFCreateError(name);
+                throw CannotCreate();
             previous = Previous{std::move(current), status};
         } else if (errno != ENOENT) {
-            throw EFCreateError(name);
+            throw CannotCreate();
         }
 
-        if (previous && keepsItsFile(place, previous->status)) {
+        if (previous && keepsItsFile(*where, previous->status)) {
             rewriteInPlace(*previous, bytes);
             return;
         }
-        switch (replace(place, previous, bytes)) {
+        switch (replace(*where, previous, bytes)) {
         case Replaced::Done:
             return;
         case Replaced::CannotCreate:
-            throw EFCreateError(name);
+            throw CannotCreate();
         case Replaced::InPlaceInstead:
             rewriteInPlace(*previous, bytes);
             return;
         }
     } catch (const CannotCreate &) {
-        throw EFCreateError(name);
+        throw EFCreateError(m_name);
     }
 }
-
-} // namespace notefile

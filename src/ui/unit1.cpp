@@ -321,7 +321,7 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    const QString text = cp1250::decode(notefile::load(notefile::fileName, Memo::capacity));
+    const QString text = cp1250::decode(m_noteFile.load(Memo::capacity));
     // An unchanged note keeps the caret, the selection and the scrolling. The memo's text is as
     // long as its saved size, so a text of another size differs without building it.
     if (text.size() != Memo1->savedSize() || text != Memo1->text())
@@ -330,5 +330,5 @@ void TForm1::loadNote()
 
 void TForm1::saveNote()
 {
-    notefile::save(notefile::fileName, cp1250::encode(Memo1->text()));
+    m_noteFile.save(cp1250::encode(Memo1->text()));
 }

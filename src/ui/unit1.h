@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "storage/notefile.h"
+
 #include <QWidget>
 
 class GlyphButton;
@@ -52,6 +54,9 @@ private:
     void showEditMode(bool edit);
     void loadNote();
     void saveNote();
+
+    // The note file in the working folder, found at its first load and kept.
+    NoteFile m_noteFile{notefile::fileName};
 };
 
 // The one window, set as soon as its construction begins so that FormCreate can reach it.

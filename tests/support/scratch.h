@@ -150,7 +150,8 @@ private:
 };
 
 // The ways a save fails for reasons outside the program, each made as a user's machine can have
-// it, for the note that is already written in the working directory.
+// it in the working directory, whose files are already written. Make it before the note is
+// first loaded: the program keeps the folder it found the note in.
 enum class SaveFault {
     ReadOnlyFileSystem, // neither a new file nor the note itself can be written
     SizeLimit,          // writes stop part-way (ulimit -f)
@@ -160,7 +161,7 @@ enum class SaveFault {
 class SaveFaultInPlace
 {
 public:
-    SaveFaultInPlace(SaveFault fault, const QString &noteName)
+    explicit SaveFaultInPlace(SaveFault fault)
     {
         const QString here = QDir::currentPath();
         switch (fault) {
@@ -175,10 +176,13 @@ public:
         case SaveFault::DiskFull: {
             if (!SmallFilesystem::available())
                 QSKIP("mounting a small file system needs root; the size limit covers the same failure");
-            const QByteArray note = readBytes(noteName);
+            QList<std::pair<QString, QByteArray>> files;
+            for (const QString &name : QDir().entryList(QDir::Files | QDir::Hidden))
+                files.append({name, readBytes(name)});
             m_smallDisk.emplace(here, 48);
             QDir::setCurrent(here); // onto the new mount
-            writeBytes(noteName, note);
+            for (const auto &[name, bytes] : files)
+                writeBytes(name, bytes);
             break;
         }
         }

@@ -99,8 +99,8 @@ private Q_SLOTS:
         QDir::setCurrent(scratch.file("shared"));
         const struct stat victimBefore = statusOf(qPrintable(scratch.file("victim")));
 
-        const QString load = failureOf([] { notefile::load(notefile::fileName, 1024); });
-        const QString save = failureOf([] { notefile::save(notefile::fileName, "the note\r\n"); });
+        const QString load = failureOf([] { NoteFile(notefile::fileName).load(1024); });
+        const QString save = failureOf([] { NoteFile(notefile::fileName).save("the note\r\n"); });
         int settingRead = 0;
         try {
             settingfile::readFlag();
@@ -157,11 +157,29 @@ private Q_SLOTS:
             unlink("kavor_l.dat");
             [[maybe_unused]] const int linked = symlink("victim", "kavor_l.dat");
         });
-        QCOMPARE(failureOf([] { notefile::save(notefile::fileName, "new note\r\n"); }), QString());
+        QCOMPARE(failureOf([] { NoteFile(notefile::fileName).save("new note\r\n"); }), QString());
         failingcalls::disarm();
         QCOMPARE(readBytes("victim"), QByteArray("the victim's own text\r\n"));
         QVERIFY2(S_ISREG(statusOf("kavor_l.dat").st_mode), "the swapped-in link is still there");
         QCOMPARE(readBytes(notefile::fileName), QByteArray("new note\r\n"));
+    }
+
+    // Where the note is is settled by its first load: a link that takes its name afterwards is
+    // never followed, not even one that the rule would follow at a first look (the user's own,
+    // or the folder owner's). A load and a save refuse it.
+    void noteIsFoundOnceAndKept()
+    {
+        ScratchDir scratch;
+        writeBytes("victim", "the victim's own text\r\n");
+        writeBytes(notefile::fileName, "old note\r\n");
+        NoteFile note(notefile::fileName);
+        QCOMPARE(note.load(1024), QByteArray("old note\r\n"));
+        QVERIFY(unlink("kavor_l.dat") == 0 && symlink("victim", "kavor_l.dat") == 0);
+
+        QCOMPARE(failureOf([&] { note.load(1024); }), QString("Cannot open file kavor_l.dat"));
+        QCOMPARE(failureOf([&] { note.save("new note\r\n"); }), QString("Cannot create file kavor_l.dat"));
+        QCOMPARE(readBytes("victim"), QByteArray("the victim's own text\r\n"));
+        QVERIFY2(S_ISLNK(statusOf("kavor_l.dat").st_mode), "the link was replaced");
     }
 
     // What the note's access was, the new note has: owner, group, mode with its special bits,
@@ -180,7 +198,7 @@ private Q_SLOTS:
         QVERIFY2(acl.contains("user:4245:r--"), acl.constData());
         const struct stat before = statusOf("kavor_l.dat");
 
-        notefile::save(notefile::fileName, "PIN 5678\r\n");
+        NoteFile(notefile::fileName).save("PIN 5678\r\n");
 
         const struct stat after = statusOf("kavor_l.dat");
         QVERIFY2(after.st_ino != before.st_ino, "not replaced but rewritten in place");
@@ -211,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(chmod(".", mode_t(folderMode)) == 0);
         writeBytes("other-name", "old note\r\n");
         QVERIFY(link("other-name", "kavor_l.dat") == 0);
-        notefile::save(notefile::fileName, "new note\r\n");
+        NoteFile(notefile::fileName).save("new note\r\n");
         QCOMPARE(readBytes(notefile::fileName), QByteArray("new note\r\n"));
         QCOMPARE(readBytes("other-name"), shared ? QByteArray("new note\r\n") : QByteArray("old note\r\n"));
     }
@@ -226,7 +244,7 @@ private Q_SLOTS:
                        MS_BIND, nullptr) == 0,
                  "cannot bind-mount a file");
         const auto unmount = qScopeGuard([&] { umount2(qPrintable(scratch.file(notefile::fileName)), MNT_DETACH); });
-        QCOMPARE(failureOf([] { notefile::save(notefile::fileName, "new note\r\n"); }), QString());
+        QCOMPARE(failureOf([] { NoteFile(notefile::fileName).save("new note\r\n"); }), QString());
         QCOMPARE(readBytes("elsewhere"), QByteArray("new note\r\n"));
     }
 
@@ -256,7 +274,7 @@ private Q_SLOTS:
         if (child == 0) {
             if (setresgid(neighbour, neighbour, neighbour) != 0 || setresuid(neighbour, neighbour, neighbour) != 0)
                 _exit(2);
-            _exit(failureOf([] { notefile::save(notefile::fileName, "new note\r\n"); }).isEmpty() ? 0 : 1);
+            _exit(failureOf([] { NoteFile(notefile::fileName).save("new note\r\n"); }).isEmpty() ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);

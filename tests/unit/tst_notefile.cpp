@@ -53,7 +53,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         ScratchDir scratch;
         writeBytes(notefile::fileName, file);
-        QCOMPARE(notefile::load(notefile::fileName, readLimit), text);
+        QCOMPARE(NoteFile(notefile::fileName).load(readLimit), text);
         QCOMPARE(readBytes(notefile::fileName), file);
     }
 
@@ -90,9 +90,9 @@ private Q_SLOTS:
     {
         ScratchDir scratch;
         writeBytes(notefile::fileName, QByteArray(100, 'x'));
-        QCOMPARE(notefile::load(notefile::fileName, 100).size(), 100);
+        QCOMPARE(NoteFile(notefile::fileName).load(100).size(), 100);
         QVERIFY(QFile::resize(notefile::fileName, 2LL * 1024 * 1024 * 1024)); // sparse: costs no disk
-        QCOMPARE(notefile::load(notefile::fileName, 100).size(), 101);
+        QCOMPARE(NoteFile(notefile::fileName).load(100).size(), 101);
     }
 
     void everyUpperByteSurvivesLoadAndSave()
@@ -102,9 +102,9 @@ private Q_SLOTS:
         for (int byte = 0x80; byte <= 0xff; ++byte)
             bytes.append(char(byte));
         writeBytes(notefile::fileName, bytes);
-        const QByteArray loaded = notefile::load(notefile::fileName, readLimit);
+        const QByteArray loaded = NoteFile(notefile::fileName).load(readLimit);
         QCOMPARE(loaded, bytes);
-        notefile::save(notefile::fileName, loaded);
+        NoteFile(notefile::fileName).save(loaded);
         QCOMPARE(readBytes(notefile::fileName), bytes);
     }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         ScratchDir scratch;
         writeBytes(notefile::fileName, "old note");
-        notefile::save(notefile::fileName, text);
+        NoteFile(notefile::fileName).save(text);
         QCOMPARE(readBytes(notefile::fileName), text);
         QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{notefile::fileName});
     }
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void saveCreatesMissingNote()
     {
         ScratchDir scratch;
-        notefile::save(notefile::fileName, "Memo1\r\n");
+        NoteFile(notefile::fileName).save("Memo1\r\n");
         QCOMPARE(readBytes(notefile::fileName), QByteArray("Memo1\r\n"));
     }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
         writeBytes("target.dat", "old");
         QVERIFY(QFile::setPermissions("target.dat", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::link("target.dat", notefile::fileName));
-        notefile::save(notefile::fileName, "new");
+        NoteFile(notefile::fileName).save("new");
         QVERIFY2(QFileInfo(notefile::fileName).isSymLink(), "the link was replaced by a file");
         QCOMPARE(readBytes("target.dat"), QByteArray("new"));
         QCOMPARE(QFile::permissions("target.dat") & 0x7077,
@@ -174,7 +174,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
-        QCOMPARE(failureOf([] { notefile::load(notefile::fileName, readLimit); }), expected);
+        QCOMPARE(failureOf([] { NoteFile(notefile::fileName).load(readLimit); }), expected);
     }
 
     void saveObstacles_data()
@@ -209,7 +209,7 @@ private Q_SLOTS:
         struct stat previous {};
         const bool existed = lstat(qPrintable(notefile::fileName), &previous) == 0;
 
-        QCOMPARE(failureOf([] { notefile::save(notefile::fileName, "new note"); }), expected);
+        QCOMPARE(failureOf([] { NoteFile(notefile::fileName).save("new note"); }), expected);
         if (!expected.isEmpty()) {
             struct stat now {};
             QVERIFY(lstat(qPrintable(notefile::fileName), &now) == 0);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         writeBytes(notefile::fileName, "their note");
         QVERIFY(chown(qPrintable(notefile::fileName), 65534, 65534) == 0);
         QVERIFY(chmod(qPrintable(notefile::fileName), 0600) == 0);
-        notefile::save(notefile::fileName, "edited by root");
+        NoteFile(notefile::fileName).save("edited by root");
         struct stat status {};
         QVERIFY(stat(qPrintable(notefile::fileName), &status) == 0);
         QCOMPARE(status.st_uid, uid_t(65534));
@@ -258,11 +258,11 @@ private Q_SLOTS:
         ScratchDir scratch;
         const QByteArray previous = "previous note\r\n";
         writeBytes(notefile::fileName, previous);
-        SaveFaultInPlace inPlace(fault, notefile::fileName);
+        SaveFaultInPlace inPlace(fault);
         if (!inPlace.ready())
             return;
 
-        const QString failure = failureOf([] { notefile::save(notefile::fileName, QByteArray(64 * 1024, 'n')); });
+        const QString failure = failureOf([] { NoteFile(notefile::fileName).save(QByteArray(64 * 1024, 'n')); });
         inPlace.lift();
         QCOMPARE(failure, message);
         QCOMPARE(readBytes(notefile::fileName), previous);
@@ -272,8 +272,8 @@ private Q_SLOTS:
     void twoSavesInARowKeepTheLastText()
     {
         ScratchDir scratch;
-        notefile::save(notefile::fileName, "first");
-        notefile::save(notefile::fileName, "second");
+        NoteFile(notefile::fileName).save("first");
+        NoteFile(notefile::fileName).save("second");
         QCOMPARE(readBytes(notefile::fileName), QByteArray("second"));
     }
 };

@@ -88,7 +88,7 @@ private Q_SLOTS:
         failingcalls::endReadsAt(4);
         QString message;
         try {
-            notefile::load(notefile::fileName, 1024);
+            NoteFile(notefile::fileName).load(1024);
         } catch (const Exception &failure) {
             message = failure.message();
         }
@@ -142,7 +142,7 @@ private Q_SLOTS:
                 failingcalls::refuseUnnamedTemporaryFiles();
             failingcalls::dieAfter(function.constData(), nth);
             try {
-                notefile::save(notefile::fileName, next);
+                NoteFile(notefile::fileName).save(next);
             } catch (...) {
             }
             _exit(0);
@@ -171,7 +171,7 @@ private:
         QString message;
         failingcalls::arm(function.constData(), errnoValue);
         try {
-            notefile::save(notefile::fileName, "the new note, never written whole");
+            NoteFile(notefile::fileName).save("the new note, never written whole");
         } catch (const Exception &failure) {
             message = failure.message();
         }

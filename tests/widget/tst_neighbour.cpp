@@ -147,7 +147,9 @@ private Q_SLOTS:
         linkRows({Step::NoteAtStart, Step::NoteAtStorno, Step::NoteAtSave});
     }
 
-    // A refused link is a note that cannot be opened; a followed one is the note, as ever.
+    // A refused link is a note that cannot be opened; a followed one is the note, as ever. The
+    // note's place is settled at its first load: a link that takes the name afterwards is never
+    // followed, whoever owns it, so Storno refuses every one.
     void noteTakenByALink()
     {
         QFETCH(FolderKind, kind);
@@ -174,9 +176,9 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             form.Button2->click();
-            QCOMPARE(watcher.texts(), followed ? QStringList() : QStringList{cannotOpen});
-            QCOMPARE(inEditMode(form), !followed);
-            QCOMPARE(form.Memo1->text(), followed ? victimText : QString("typed"));
+            QCOMPARE(watcher.texts(), QStringList{cannotOpen});
+            QVERIFY(inEditMode(form));
+            QCOMPARE(form.Memo1->text(), QString("typed"));
             QCOMPARE(fileState(victim), untouched);
             return;
         }

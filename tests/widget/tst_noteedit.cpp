@@ -291,35 +291,30 @@ private Q_SLOTS:
 
     void failedSaveStaysInEditMode_data()
     {
-        QTest::addColumn<QString>("situation");
+        QTest::addColumn<SaveFault>("fault");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unwritable directory") << "unwritable-dir" << "Cannot create file kavor_l.dat.";
-        QTest::newRow("write stops part-way") << "size-limit" << "Stream write error.";
+        QTest::newRow("read-only file system") << SaveFault::ReadOnlyFileSystem << "Cannot create file kavor_l.dat.";
+        QTest::newRow("write stops part-way") << SaveFault::SizeLimit << "Stream write error.";
+        QTest::newRow("disk fills") << SaveFault::DiskFull << "Stream write error.";
     }
 
     void failedSaveStaysInEditMode()
     {
-        QFETCH(QString, situation);
+        QFETCH(SaveFault, fault);
         QFETCH(QString, message);
         const QByteArray previous("previous note");
         writeStartFiles({previous, QByteArray("0\r\n")});
+        SaveFaultInPlace inPlace(fault);
+        if (!inPlace.ready())
+            return;
         TForm1 form;
         form.BitBtn2->click();
-        const QString edit = QString(5000, u'x');
+        const QString edit = QString(64 * 1024, u'x');
         form.Memo1->setPlainText(edit);
-
-        std::optional<ReadOnlyDirectory> readOnlyDir;
-        std::optional<FileSizeLimit> sizeLimit;
-        if (situation == "unwritable-dir")
-            readOnlyDir.emplace(scratch->path());
-        if (situation == "size-limit")
-            sizeLimit.emplace(1000);
-        if (QTest::currentTestFailed())
-            return;
 
         ModalWatcher watcher;
         form.Button1->click();
-        sizeLimit.reset();
+        inPlace.lift();
         QCOMPARE(watcher.texts(), QStringList{message});
         QVERIFY(inEditMode(form));
         QCOMPARE(form.Memo1->text(), edit);
