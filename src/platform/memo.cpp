@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "platform/memo.h"
 
+#include "platform/application.h"
 #include "platform/blockscan.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -29,52 +37,123 @@ qsizetype lineBreakAt(QStringView text, qsizetype i)
     return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
 }
 
-// The size of a text in file form, where every kind of line break is CR LF.
-qsizetype fileSize(QStringView text)
+// What the capacity measures of a text: its file form, its lines and its longest line.
+struct TextShape
 {
-    qsizetype size = text.size();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const qsizetype length = lineBreakAt(text, i)) {
-            size += 2 - length;
-            i += length - 1;
+    qsizetype bytes = 0;
+    qsizetype lines = 1;
+    qsizetype longestLine = 0;
+};
+
+// shapeOf - the shape of a text whose only line breaks are CR and LF, as the gate leaves it.
+// Sixteen units are looked at in one step; only the line breaks are looked at one by one.
+TextShape shapeOf(QStringView text)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.data());
+    TextShape shape;
+    qsizetype lineStart = 0;
+    const auto breakAt = [&](qsizetype i) {
+        if (units[i] == u'\n' && i > 0 && units[i - 1] == u'\r') {
+            lineStart = i + 1; // the LF of a CR LF, counted at its CR
+            return;
         }
+        shape.longestLine = std::max(shape.longestLine, i - lineStart);
+        ++shape.lines;
+        if (units[i] == u'\n' || i + 1 == text.size() || units[i + 1] != u'\n')
+            ++shape.bytes; // a lone CR or LF becomes CR LF
+        lineStart = i + 1;
+    };
+    qsizetype i = 0;
+    for (; i + blockscan::length <= text.size(); i += blockscan::length) {
+        for (unsigned breaks = blockscan::equalTo(units + i, u'\r') | blockscan::equalTo(units + i, u'\n');
+             breaks != 0; breaks &= breaks - 1)
+            breakAt(i + std::countr_zero(breaks));
     }
-    return size;
+    for (; i < text.size(); ++i) {
+        if (units[i] == u'\r' || units[i] == u'\n')
+            breakAt(i);
+    }
+    shape.bytes += text.size();
+    shape.longestLine = std::max(shape.longestLine, text.size() - lineStart);
+    return shape;
 }
 
-// The longest start of the text whose file form fits in room bytes, never half a line break.
-QString cutToFit(const QString &text, qsizetype room)
+// Qt's text document crashes where it cannot allocate, so a text is taken only when the memory
+// it will need can be had now: that much is allocated and freed at once, never touched, so that
+// it costs address space for a moment and no resident memory. The figures are what the document
+// and the copies on the way to it took per character and per line at the capacity, doubled, and
+// what laying out the longest line on screen takes.
+bool memoryFor(qsizetype characters, qsizetype lines)
 {
-    qsizetype used = 0;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype breakLength = lineBreakAt(text, i);
-        const qsizetype cost = breakLength ? 2 : 1;
-        if (used + cost > room)
-            return text.first(i);
-        used += cost;
-        i += breakLength ? breakLength : 1;
-    }
-    return text;
+    const qsizetype estimate = 12 * characters + 256 * lines + 64 * Memo::lineLengthLimit;
+    void *probe = std::malloc(size_t(estimate));
+    if (!probe)
+        return false;
+    asm volatile("" : : "r"(probe) : "memory"); // keeps the compiler from eliding the pair
+    std::free(probe);
+    return true;
 }
 
 // Qt breaks a word that does not fit a line by measuring the rest of the word again for every
-// line: quadratic in the word's length, so a note of one word of megabytes would hang the start.
-// No line holds a word this long anyway; a text that has one is broken anywhere instead.
+// line: quadratic in the word's length, so a line of such words would hang the start. No line of
+// the memo holds a word this long anyway; a text that has one is broken anywhere instead.
 constexpr qsizetype longestWordBrokenAtBoundaries = 8192;
 
-// Looks at a window as long as the longest word plus one: the last blank in it is where the next
-// window starts, so ordinary text is crossed a few characters per window, not one by one.
+// Letters and digits of the code page. Between two of them, a single space is a line break
+// opportunity for Qt's line breaker whatever stands around them, so ordinary text needs no more.
+bool isLetterOrDigit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7);
+}
+
+// The length of the word that runs from start to a break opportunity at end: without the blank
+// or the line break it ends with, which Qt does not fit into the line.
+qsizetype wordLength(QStringView text, qsizetype start, qsizetype end)
+{
+    if (end > start && text[end - 1] == u'\n')
+        --end;
+    if (end > start && text[end - 1].isSpace())
+        --end;
+    return end - start;
+}
+
+// The last place in (from, to] where Qt's line breaker may end a line such that the word from
+// `from` is within the limit, or -1; to < text.size(). Ordinary text has a space between letters
+// near the end; any other text is asked of Qt's own line breaker over the stretch, with a few
+// characters after it, on which a break may depend.
+qsizetype lastBreakOpportunity(QStringView text, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = to; i > from; --i) {
+        const char16_t before = text[i - 1].unicode();
+        const bool opportunity = before == u'\n' || (before == u'\r' && text[i] != u'\n') ||
+                                 (before == u' ' && i >= 2 && isLetterOrDigit(text[i - 2].unicode()) &&
+                                  isLetterOrDigit(text[i].unicode()));
+        if (opportunity && wordLength(text, from, i) <= longestWordBrokenAtBoundaries)
+            return i;
+    }
+    constexpr qsizetype lookahead = 4;
+    const QStringView stretch = text.sliced(from, std::min(text.size() - from, to - from + 1 + lookahead));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, stretch.data(), stretch.size());
+    finder.setPosition(to - from + 1);
+    for (qsizetype found; (found = finder.toPreviousBoundary()) > 0;) {
+        if (wordLength(text, from, from + found) <= longestWordBrokenAtBoundaries)
+            return from + found;
+    }
+    return -1;
+}
+
+// Whether a word, as Qt's line breaker sees words, is longer than the limit. Each step looks at
+// little more than the limit and moves on to the last break opportunity in it: linear in the text.
 bool hasOverlongWord(QStringView text)
 {
-    const auto isBlank = [&text](qsizetype i) { return text[i].unicode() <= u' '; };
-    qsizetype start = 0; // no word longer than the limit begins before this
-    while (start + longestWordBrokenAtBoundaries < text.size()) {
-        qsizetype blank = start + longestWordBrokenAtBoundaries;
-        while (blank >= start && !isBlank(blank))
-            --blank;
-        if (blank < start)
+    qsizetype start = 0; // the text's start or a break opportunity
+    while (wordLength(text, start, text.size()) > longestWordBrokenAtBoundaries) {
+        // as far as a word within the limit and the CR LF after it reach
+        const qsizetype to = std::min(start + longestWordBrokenAtBoundaries + 2, text.size() - 1);
+        start = lastBreakOpportunity(text, start, to);
+        if (start < 0)
             return true;
-        start = blank + 1;
     }
     return false;
 }
@@ -144,6 +223,11 @@ qsizetype Memo::savedSize() const
     return document()->characterCount() - 1 + document()->blockCount() - 1;
 }
 
+void Memo::refuseBeyondCapacity()
+{
+    throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+}
+
 QString Memo::storable(QString incoming)
 {
     if (const qsizetype nul = incoming.indexOf(QChar(u'\0')); nul >= 0)
@@ -151,19 +235,58 @@ QString Memo::storable(QString incoming)
     return cp1250::restrictToRepertoire(incoming);
 }
 
-qsizetype Memo::room() const
+Memo::Room Memo::roomInPlaceOf(const QTextCursor &replaced) const
 {
-    return capacity - savedSize() + fileSize(textCursor().selectedText());
+    const QTextBlock first = document()->findBlock(replaced.selectionStart());
+    const QTextBlock last = document()->findBlock(replaced.selectionEnd());
+    const qsizetype breaks = last.blockNumber() - first.blockNumber();
+    Room room;
+    // A selected break is one position in the document and two bytes in the file.
+    room.bytes = capacity - savedSize() + replaced.selectionEnd() - replaced.selectionStart() + breaks;
+    room.breaks = lineLimit - document()->blockCount() + breaks;
+    room.lineBefore = replaced.selectionStart() - first.position();
+    room.lineAfter = last.position() + last.length() - 1 - replaced.selectionEnd();
+    return room;
+}
+
+qsizetype Memo::fitting(QStringView incoming, const Room &room)
+{
+    qsizetype best = -1;
+    qsizetype bytes = 0;
+    qsizetype breaks = 0;
+    qsizetype line = room.lineBefore;
+    for (qsizetype i = 0;;) {
+        if (line + room.lineAfter <= lineLengthLimit)
+            best = i;
+        if (i == incoming.size())
+            return best;
+        if (const qsizetype breakLength = lineBreakAt(incoming, i)) {
+            bytes += 2;
+            ++breaks;
+            line = 0;
+            i += breakLength;
+        } else {
+            ++bytes;
+            ++line;
+            ++i;
+        }
+        if (bytes > room.bytes || breaks > room.breaks || line > lineLengthLimit)
+            return best;
+    }
 }
 
 void Memo::setText(const QString &text)
 {
-    const QString admitted = storable(text);
-    // What the gate admits holds no surrogate and no line break but CR and LF: in file form it
-    // is one byte per unit and one more for each lone CR or LF.
-    const auto *units = reinterpret_cast<const char16_t *>(admitted.constData());
-    if (admitted.size() + blockscan::countLoneBreaks(units, admitted.size()).count > capacity)
-        throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+    QString admitted;
+    try {
+        admitted = storable(text);
+        const TextShape shape = shapeOf(admitted);
+        if (shape.bytes > capacity || shape.lines > lineLimit || shape.longestLine > lineLengthLimit ||
+            !memoryFor(admitted.size(), shape.lines))
+            refuseBeyondCapacity();
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
     // Lay the text out for the memo's width while the text is still the old one (see resizeEvent).
     // The memo places its viewport at its own resize; the viewport's resize lays the text out.
     if (m_laidOutWidth != viewport()->width()) {
@@ -199,6 +322,35 @@ void Memo::resizeEvent(QResizeEvent *event)
     QPlainTextEdit::resizeEvent(event);
 }
 
+bool Memo::takes(QStringView incoming) const
+{
+    return fitting(incoming, roomInPlaceOf(textCursor())) == incoming.size();
+}
+
+bool Memo::removalJoinsTooLong(QKeyEvent *event) const
+{
+    QTextCursor removal = textCursor();
+    if (!removal.hasSelection()) {
+        // What Qt's edit removes for each of these keys when nothing is selected.
+        if (event == QKeySequence::Delete || event == QKeySequence::DeleteEndOfLine)
+            removal.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        else if (event == QKeySequence::Backspace || event->key() == Qt::Key_Backspace)
+            removal.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        else if (event == QKeySequence::DeleteEndOfWord)
+            removal.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        else if (event == QKeySequence::DeleteStartOfWord)
+            removal.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+        else
+            return false;
+    } else if (!(event == QKeySequence::Delete || event == QKeySequence::Backspace ||
+                 event->key() == Qt::Key_Backspace || event == QKeySequence::DeleteEndOfWord ||
+                 event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfLine ||
+                 event == QKeySequence::Cut)) {
+        return false;
+    }
+    return fitting(QStringView(), roomInPlaceOf(removal)) < 0;
+}
+
 void Memo::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -208,7 +360,7 @@ void Memo::keyPressEvent(QKeyEvent *event)
             event->accept(); // kept, so that no button is pressed from the memo
             return;
         }
-        if (room() < 2) {
+        if (!takes(u"\r\n")) {
             event->accept(); // a line break that does not fit is not taken
             return;
         }
@@ -228,6 +380,11 @@ void Memo::keyPressEvent(QKeyEvent *event)
         break;
     }
 
+    // A removal that joins two lines into one longer than the capacity allows is not taken.
+    if (!isReadOnly() && removalJoinsTooLong(event)) {
+        event->accept();
+        return;
+    }
     // Text that the edit may insert passes the gate; shortcuts and navigation keys carry control
     // codes or nothing, and go on as they are.
     const QString typed = event->text();
@@ -237,7 +394,7 @@ void Memo::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString admitted = storable(typed);
-    if (admitted.isEmpty() || fileSize(admitted) > room()) {
+    if (admitted.isEmpty() || !takes(admitted)) {
         event->accept(); // typing that does not fit whole is not taken
         return;
     }
@@ -250,11 +407,29 @@ void Memo::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(&replaced);
 }
 
+QString Memo::admittedInPlaceOfSelection(const QString &incoming) const
+{
+    try {
+        const QString admitted = storable(incoming);
+        const qsizetype length = fitting(admitted, roomInPlaceOf(textCursor()));
+        if (length <= 0)
+            return {};
+        if (!memoryFor(length, shapeOf(QStringView(admitted).first(length)).lines))
+            refuseBeyondCapacity();
+        return admitted.first(length);
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
+}
+
 void Memo::inputMethodEvent(QInputMethodEvent *event)
 {
-    const QString admitted = cutToFit(storable(event->commitString()), room());
-    if (admitted != event->commitString())
-        event->setCommitString(admitted, event->replacementStart(), event->replacementLength());
+    if (!event->commitString().isEmpty()) {
+        QString admitted;
+        Application::guarded([&] { admitted = admittedInPlaceOfSelection(event->commitString()); });
+        if (admitted != event->commitString())
+            event->setCommitString(admitted, event->replacementStart(), event->replacementLength());
+    }
     QPlainTextEdit::inputMethodEvent(event);
 }
 
@@ -263,9 +438,34 @@ void Memo::insertFromMimeData(const QMimeData *source)
 {
     if (!source->hasText())
         return;
-    const QString admitted = cutToFit(storable(source->text()), room());
-    if (admitted.isEmpty())
-        return; // what does not fit at all changes nothing, not even the selection
-    wrapFor(admitted, false);
-    insertPlainText(admitted);
+    Application::guarded([&] {
+        const QString admitted = admittedInPlaceOfSelection(source->text());
+        if (admitted.isEmpty())
+            return; // what does not fit at all changes nothing, not even the selection
+        wrapFor(admitted, false);
+        insertPlainText(admitted);
+    });
+}
+
+// Cutting or deleting a selection from the menu joins the lines around it, as a key does.
+void Memo::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (fitting(QStringView(), roomInPlaceOf(textCursor())) < 0) {
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == u"edit-cut" || action->objectName() == u"edit-delete")
+                action->setEnabled(false);
+        }
+    }
+    menu->exec(event->globalPos());
+}
+
+// A text dragged within the memo is removed from where it was before it is inserted where it is
+// dropped; where that removal would join too long a line, the text is copied instead.
+void Memo::dropEvent(QDropEvent *event)
+{
+    if (event->source() == viewport() && event->dropAction() == Qt::MoveAction &&
+        fitting(QStringView(), roomInPlaceOf(textCursor())) < 0)
+        event->setDropAction(Qt::CopyAction);
+    QPlainTextEdit::dropEvent(event);
 }

@@ -14,15 +14,34 @@ class Memo : public QPlainTextEdit
 public:
     explicit Memo(QWidget *parent);
 
-    // The most text the memo takes, in file form: one byte per character, two per line break.
+    // The capacity: the most text the memo takes, one rule for every way in. In file form (one
+    // byte per character, two per line break) the text has at most `capacity` bytes, in at most
+    // `lineLimit` lines, none longer than `lineLengthLimit` characters. Qt's document costs time
+    // and memory per line, and lays out a whole line at once, also again at every blink of the
+    // caret; these limits keep any text within them drawn in well under 1.5 s and 300 MiB at
+    // the start, and a long line idle while nobody types.
+    // A text beyond the capacity is refused whole by setText; typing, and removing a line break
+    // that would join too long a line, is not taken; a paste, a drop or an input method's text is
+    // cut to its longest start that fits (never half a CR LF).
+    // Memory: where the process cannot have the memory a text needs (an address-space limit),
+    // the text is treated as beyond the capacity: setText refuses it, a paste, drop or input
+    // method shows the error box and takes nothing. The memo never crashes for lack of memory
+    // on the way in.
     static constexpr qsizetype capacity = 16 * 1024 * 1024;
+    static constexpr qsizetype lineLimit = 256 * 1024;
+    static constexpr qsizetype lineLengthLimit = 16 * 1024;
+
+    // refuseBeyondCapacity - throws EInvalidOperation "Text exceeds memo capacity", the failure of
+    // a text the memo cannot take, also for a caller that cannot hold the text on its way here.
+    [[noreturn]] static void refuseBeyondCapacity();
 
     // text - the whole text, every line break as CR LF, as a save writes it.
     QString text() const;
 
     // setText - replaces the whole text in one step with a single repaint afterwards. Any line
     // break (CR LF, a lone CR, a lone LF) becomes one; the text ends at its first NUL. Throws
-    // EInvalidOperation when the rest is beyond the capacity, leaving the memo as it was.
+    // EInvalidOperation "Text exceeds memo capacity" when the rest is beyond the capacity or
+    // cannot be held in memory, leaving the memo as it was.
     void setText(const QString &text);
 
     // savedSize - the size of the file a save would write: one byte per character, two per break.
@@ -37,13 +56,30 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // The gate, in two steps: what of a text may enter at all (up to its first NUL, the code
-    // page's "?" for what it cannot store), and how much room the capacity leaves for what
-    // takes the place of the selection.
+    // page's "?" for what it cannot store), and how much of it the capacity leaves room for in
+    // place of a selection.
     static QString storable(QString incoming);
-    qsizetype room() const;
+    struct Room
+    {
+        qsizetype bytes = 0;      // in file form
+        qsizetype breaks = 0;     // line breaks
+        qsizetype lineBefore = 0; // the characters of the line before and after the selection
+        qsizetype lineAfter = 0;
+    };
+    Room roomInPlaceOf(const QTextCursor &replaced) const;
+    // fitting - the length of the longest start of the text that fits the room, never half a
+    // CR LF; -1 when not even removing the selection fits (it joins too long a line).
+    static qsizetype fitting(QStringView incoming, const Room &room);
+    bool takes(QStringView incoming) const;
+    bool removalJoinsTooLong(QKeyEvent *event) const;
+    // admittedInPlaceOfSelection - what of a pasted, dropped or committed text the memo takes.
+    // Throws EInvalidOperation where that cannot be held in memory.
+    QString admittedInPlaceOfSelection(const QString &incoming) const;
     // wrapFor - the wrap mode that keeps laying out the incoming text linear in its length.
     void wrapFor(QStringView incoming, bool replacesAll);
 

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <new>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -321,7 +323,12 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    const QString text = cp1250::decode(m_noteFile.load(Memo::capacity));
+    QString text;
+    try {
+        text = cp1250::decode(m_noteFile.load(Memo::capacity));
+    } catch (const std::bad_alloc &) {
+        Memo::refuseBeyondCapacity(); // a note the process cannot hold is one the memo cannot take
+    }
     // An unchanged note keeps the caret, the selection and the scrolling. The memo's text is as
     // long as its saved size, so a text of another size differs without building it.
     if (text.size() != Memo1->savedSize() || text != Memo1->text())

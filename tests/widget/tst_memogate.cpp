@@ -9,7 +9,10 @@
 #include <QInputMethodEvent>
 #include <QClipboard>
 #include <QMimeData>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace {
@@ -21,6 +24,12 @@ QByteArray noteOfSize(qsizetype size)
     QByteArray note = line.repeated(size / line.size());
     note.append(QByteArray(size - note.size(), 'y'));
     return note;
+}
+
+// A note of this many lines, empty but the last, which holds the given characters.
+QByteArray noteOfLines(qsizetype lines, const QByteArray &lastLine = {})
+{
+    return QByteArray("\r\n").repeated(lines - 1) + lastLine;
 }
 
 } // namespace
@@ -87,6 +96,15 @@ private Q_SLOTS:
         QTest::newRow("LF-only, past it once saved") << lfOnly + "x" << "Text exceeds memo capacity.";
         QTest::newRow("a NUL before the capacity ends the text")
             << QByteArray("short\0", 6) + QByteArray(capacity, 'z') << "";
+        const qsizetype longest = Memo::lineLengthLimit;
+        QTest::newRow("as many lines as it takes") << noteOfLines(Memo::lineLimit, "x") << "";
+        QTest::newRow("one line more") << noteOfLines(Memo::lineLimit + 1) << "Text exceeds memo capacity.";
+        QTest::newRow("lone LFs, one line more")
+            << QByteArray("\n").repeated(Memo::lineLimit) << "Text exceeds memo capacity.";
+        QTest::newRow("the longest line") << "a\r\n" + QByteArray(longest, 'x') + "\r\nb" << "";
+        QTest::newRow("a line one longer")
+            << "a\r\n" + QByteArray(longest + 1, 'x') + "\r\nb" << "Text exceeds memo capacity.";
+        QTest::newRow("the longest line, last and alone") << QByteArray(longest, 'x') << "";
     }
 
     // A note the memo takes is saved with exactly the size it was measured with, and the next
@@ -139,6 +157,17 @@ private Q_SLOTS:
         QTest::newRow("a paragraph separator is one ?") << note(capacity - 1) + QChar(QChar::ParagraphSeparator)
                                                         << capacity;
         QTest::newRow("nothing after a NUL counts") << note(capacity) + QChar(u'\0') + "xyz" << capacity;
+        const qsizetype lines = Memo::lineLimit;
+        QTest::newRow("lone CRs, the most lines") << QString("\r").repeated(lines - 1) << 2 * (lines - 1);
+        QTest::newRow("lone CRs, one line more") << QString("\r").repeated(lines) << qsizetype(-1);
+        QTest::newRow("CR LF is one line") << QString("\r\n").repeated(lines - 1) << 2 * (lines - 1);
+        const qsizetype longest = Memo::lineLengthLimit;
+        QTest::newRow("the longest line, a break after it")
+            << QString(longest, u'x') + "\r\n" << longest + 2;
+        QTest::newRow("a line one longer, after others")
+            << "a\nb\r" + QString(longest + 1, u'x') << qsizetype(-1);
+        QTest::newRow("a ? for a pair keeps the line within it")
+            << QString(longest - 1, u'x') + QString::fromUtf16(u"\U0001F600") << longest;
     }
 
     // The capacity is judged on the text as the memo would hold it, before it takes it.
@@ -166,14 +195,22 @@ private Q_SLOTS:
         const auto word = [](qsizetype length) { return QString(length, u'w'); };
         QTest::newRow("a word at the limit") << "ab " + word(longest) + " cd" << false;
         QTest::newRow("one past it, alone") << word(longest + 1) << true;
-        QTest::newRow("one past it, after many words") << QString("slovo ").repeated(3000) + word(longest + 1)
+        QTest::newRow("one past it, after many words") << QString("slovo ").repeated(1000) + word(longest + 1)
                                                         << true;
         QTest::newRow("one past it, between lines") << "a\r\n" + word(longest + 1) + "\r\nb" << true;
-        QTest::newRow("words at the limit, a blank apart") << (word(longest) + " ").repeated(4) << false;
-        QTest::newRow("words at the limit, a tab apart") << (word(longest) + "\t").repeated(3) + word(longest)
-                                                          << false;
+        QTest::newRow("words at the limit, a blank apart") << word(longest) + " " + word(longest - 1) << false;
+        QTest::newRow("words at the limit, a tab apart") << word(longest) + "\t" + word(longest - 1) << false;
         QTest::newRow("a no-break space joins") << word(longest / 2) + QChar(0xA0) + word(longest / 2) << true;
-        QTest::newRow("the longest word last") << "a " + word(longest - 1) + " " + word(longest + 1) << true;
+        QTest::newRow("the longest word last") << "a " + word(longest - 1) + "\r\n" + word(longest + 1) << true;
+        // Qt's line breaker never breaks at a C0 control character: such words are one.
+        const QString joined = (word(100) + QChar(0x01)).repeated(longest / 101 + 1);
+        QTest::newRow("words joined by 0x01") << joined << true;
+        QTest::newRow("words joined by 0x1F") << (word(100) + QChar(0x1F)).repeated(longest / 101 + 1) << true;
+        QTest::newRow("0x01 words, a space apart") << joined.first(longest - 1) + " " + joined.first(100) << false;
+        QTest::newRow("after a hyphen Qt may break") << word(longest - 1) + "-" + word(longest - 1) << false;
+        QTest::newRow("a space after an opening bracket joins")
+            << word(longest / 2) + "( " + word(longest / 2) << true;
+        QTest::newRow("digits a space apart") << (QString("1").repeated(8000) + " ").repeated(2) << false;
     }
 
     // Breaking a word at word boundaries is quadratic in the word's length in Qt, so a text with a
@@ -186,6 +223,57 @@ private Q_SLOTS:
         memo.setText(text);
         QCOMPARE(memo.wordWrapMode(),
                  anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
+    // The guard takes its words from Qt's line breaker: on texts built of pieces that break and
+    // that do not, it agrees with the break opportunities Qt finds over the whole text.
+    void theGuardAgreesWithQtsLineBreaker()
+    {
+        const QStringList pieces = {"w", "ž", "1", " ", "\t", "-", "(", ".", QString(QChar(0x01)), QString(QChar(0xA0)),
+                                    "\r\n", "\n"};
+        const qsizetype longest = 8192;
+        QRandomGenerator random(15);
+        for (int round = 0; round < 60; ++round) {
+            QString text;
+            while (text.size() < Memo::lineLengthLimit) {
+                // long runs of one piece with a few others between, so that words reach the limit
+                const QString &piece = pieces[random.bounded(pieces.size())];
+                const bool wordPiece = piece == "w" || piece == "ž" || piece == "1";
+                text += piece.repeated(wordPiece ? random.bounded(longest / 2, longest + 2) : 1);
+            }
+            text.truncate(Memo::lineLengthLimit); // one line may be all of it
+            // Qt lays out each line on its own, so the words are looked for line by line.
+            bool overlong = false;
+            for (const QString &line : text.split(QRegularExpression("\r\n|\r|\n"))) {
+                QTextBoundaryFinder finder(QTextBoundaryFinder::Line, line);
+                for (qsizetype from = 0, to; (to = finder.toNextBoundary()) >= 0; from = to) {
+                    const bool endsInBlank = to > from && line[to - 1].isSpace();
+                    overlong = overlong || to - from - (endsInBlank ? 1 : 0) > longest;
+                }
+            }
+            Memo memo(nullptr);
+            memo.setText(text);
+            QCOMPARE(memo.wordWrapMode() == QTextOption::WrapAnywhere, overlong);
+        }
+    }
+
+    // A note of words that Qt's line breaker cannot break between shows at once, and Storno,
+    // which loads it again, too. The bound is generous on purpose.
+    void aNoteOfControlJoinedWordsShowsAtOnce()
+    {
+        const QByteArray line = (QByteArray(100, 'w') + '\x01').repeated(Memo::lineLengthLimit / 101) + "\r\n";
+        const QByteArray note = line.repeated(1024 * 1024 / line.size());
+        writeStartFiles({note, QByteArray("0\r\n")});
+        QElapsedTimer clock;
+        clock.start();
+        TForm1 form;
+        showActive(&form);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BitBtn2->click();
+        form.Button2->click();
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(form.Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(form.Memo1->savedSize(), note.size());
     }
 
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
@@ -214,40 +302,128 @@ private Q_SLOTS:
         QVERIFY(form->Memo1->text().endsWith("\r\n"));
     }
 
-    void pasteAndDropAreCutToWhatFits_data()
+    void eachWayInStopsAtTheRule_data()
     {
+        QTest::addColumn<QByteArray>("note"); // the caret at its end
         QTest::addColumn<QString>("way");
-        QTest::addColumn<qsizetype>("room");
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<QString>("taken");
-        QTest::newRow("paste: all of it fits") << "paste" << qsizetype(10) << "ab\r\ncd" << "ab\r\ncd";
-        QTest::newRow("paste: cut after a break") << "paste" << qsizetype(4) << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("paste: never half a break") << "paste" << qsizetype(3) << "ab\r\ncd" << "ab";
-        QTest::newRow("paste: a lone LF counts two") << "paste" << qsizetype(3) << "ab\ncd" << "ab";
-        QTest::newRow("paste: nothing fits") << "paste" << qsizetype(0) << "ab" << "";
-        QTest::newRow("drop: cut to what fits") << "drop" << qsizetype(4) << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("input method: cut to what fits") << "input method" << qsizetype(3) << "abcd" << "abc";
+        const auto bytesLeft = [](qsizetype room) { return noteOfSize(Memo::capacity - room); };
+        QTest::newRow("bytes, paste: all of it fits") << bytesLeft(10) << "paste" << "ab\r\ncd" << "ab\r\ncd";
+        QTest::newRow("bytes, paste: cut after a break") << bytesLeft(4) << "paste" << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("bytes, paste: never half a break") << bytesLeft(3) << "paste" << "ab\r\ncd" << "ab";
+        QTest::newRow("bytes, paste: a lone LF counts two") << bytesLeft(3) << "paste" << "ab\ncd" << "ab";
+        QTest::newRow("bytes, paste: nothing fits") << bytesLeft(0) << "paste" << "ab" << "";
+        QTest::newRow("bytes, drop: cut to what fits") << bytesLeft(4) << "drop" << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("bytes, input method: cut") << bytesLeft(3) << "input method" << "abcd" << "abc";
+        QTest::newRow("bytes, key: the last byte") << bytesLeft(1) << "key" << "a" << "a";
+        QTest::newRow("bytes, key: none left") << bytesLeft(0) << "key" << "a" << "";
+        QTest::newRow("bytes, Enter: two bytes needed") << bytesLeft(1) << "key" << "\r\n" << "";
+        QTest::newRow("bytes, Enter: two bytes left") << bytesLeft(2) << "key" << "\r\n" << "\r\n";
+
+        const QByteArray oneLineLeft = noteOfLines(Memo::lineLimit - 1, "x");
+        const QByteArray noLineLeft = noteOfLines(Memo::lineLimit, "x");
+        QTest::newRow("lines, paste: cut before the line too many")
+            << oneLineLeft << "paste" << "a\r\nb\r\nc" << "a\r\nb";
+        QTest::newRow("lines, paste: the rest of the line still fits") << noLineLeft << "paste" << "ab\r\nc" << "ab";
+        QTest::newRow("lines, drop: cut") << oneLineLeft << "drop" << "a\nb\nc" << "a\r\nb";
+        QTest::newRow("lines, input method: cut") << oneLineLeft << "input method" << "a\rb\rc" << "a\r\nb";
+        QTest::newRow("lines, Enter: the last line") << oneLineLeft << "key" << "\r\n" << "\r\n";
+        QTest::newRow("lines, Enter: none left") << noLineLeft << "key" << "\r\n" << "";
+        QTest::newRow("lines, key: a letter still fits") << noLineLeft << "key" << "a" << "a";
+
+        const auto lineOf = [](qsizetype room) {
+            return "a\r\n" + QByteArray(Memo::lineLengthLimit - room, 'x');
+        };
+        QTest::newRow("line length, key: the last character") << lineOf(1) << "key" << "y" << "y";
+        QTest::newRow("line length, key: none left") << lineOf(0) << "key" << "y" << "";
+        QTest::newRow("line length, paste: cut") << lineOf(2) << "paste" << "abc" << "ab";
+        QTest::newRow("line length, paste: a break starts a new line")
+            << lineOf(0) << "paste" << "\r\nabc" << "\r\nabc";
+        QTest::newRow("line length, paste: cut on a later line")
+            << lineOf(0) << "paste" << "\r\n" + QString(Memo::lineLengthLimit + 5, u'z')
+            << "\r\n" + QString(Memo::lineLengthLimit, u'z');
+        QTest::newRow("line length, drop: cut") << lineOf(1) << "drop" << "abc" << "a";
+        QTest::newRow("line length, input method: cut") << lineOf(1) << "input method" << "ab" << "a";
     }
 
-    void pasteAndDropAreCutToWhatFits()
+    // Each limit of the rule holds for each way in: what passes it is cut (paste, drop, input
+    // method: the longest start that fits) or not taken (a key), and the rest is taken as it came.
+    void eachWayInStopsAtTheRule()
     {
+        QFETCH(QByteArray, note);
         QFETCH(QString, way);
-        QFETCH(qsizetype, room);
         QFETCH(QString, incoming);
         QFETCH(QString, taken);
-        auto form = editing(noteOfSize(Memo::capacity - room));
+        auto form = editing(note);
         const QString before = form->Memo1->text();
         if (way == "paste")
             paste(*form, incoming);
         else if (way == "drop")
             drop(*form, incoming);
-        else
+        else if (way == "input method")
             commit(*form, incoming);
+        else if (incoming == "\r\n")
+            QTest::keyClick(form->Memo1, Qt::Key_Return);
+        else
+            typeText(form->Memo1, incoming);
         const QString after = form->Memo1->text();
-        QVERIFY(form->Memo1->savedSize() <= Memo::capacity);
         QCOMPARE(after.size() - before.size(), taken.size());
         if (way != "drop") // a drop lands where the pointer is, not at the caret
             QCOMPARE(after, before + taken);
+        // What the memo holds, the next start takes.
+        form->Button1->click();
+        form.reset();
+        ModalWatcher watcher;
+        TForm1 next;
+        QCOMPARE(watcher.texts(), QStringList());
+        QCOMPARE(next.Memo1->text(), after);
+    }
+
+    void joiningLinesPastTheLongestIsNotTaken_data()
+    {
+        QTest::addColumn<int>("caret"); // where the caret is put, from the start of the second line
+        QTest::addColumn<int>("anchor"); // where the selection starts, the same place for none
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("joinFits"); // first line a character shorter
+        const QKeySequence backspace(Qt::Key_Backspace);
+        QTest::newRow("Backspace at a line's start") << 0 << 0 << backspace << false;
+        QTest::newRow("Backspace at a line's start, it fits") << 0 << 0 << backspace << true;
+        QTest::newRow("Delete at a line's end") << -1 << -1 << QKeySequence(QKeySequence::Delete) << false;
+        QTest::newRow("Delete at a line's end, it fits") << -1 << -1 << QKeySequence(QKeySequence::Delete) << true;
+        QTest::newRow("Ctrl+Delete") << -1 << -1 << QKeySequence(QKeySequence::DeleteEndOfWord) << false;
+        QTest::newRow("a selection across the break, Delete")
+            << 0 << -1 << QKeySequence(QKeySequence::Delete) << false;
+        QTest::newRow("a selection across the break, Cut") << 0 << -1 << QKeySequence(QKeySequence::Cut) << false;
+        QTest::newRow("a selection across the break, a letter typed")
+            << 0 << -1 << QKeySequence(Qt::Key_A) << false;
+    }
+
+    // Removing a line break joins two lines; where the joined line would be longer than the
+    // capacity allows, the key is not taken, so that a save never writes what a load refuses.
+    void joiningLinesPastTheLongestIsNotTaken()
+    {
+        QFETCH(int, caret);
+        QFETCH(int, anchor);
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, joinFits);
+        // The second line has five characters.
+        const qsizetype firstLine = Memo::lineLengthLimit - 5 + (joinFits ? 0 : 1);
+        const QByteArray note = QByteArray(firstLine, 'x') + "\r\nab cd";
+        auto form = editing(note);
+        QTextCursor cursor = form->Memo1->textCursor();
+        const int second = form->Memo1->document()->lastBlock().position();
+        cursor.setPosition(second + anchor);
+        cursor.setPosition(second + caret, QTextCursor::KeepAnchor);
+        form->Memo1->setTextCursor(cursor);
+        QTest::keySequence(form->Memo1, keys);
+        const QString after = form->Memo1->text();
+        if (joinFits) {
+            QCOMPARE(form->Memo1->document()->blockCount(), 1);
+            QCOMPARE(after.size(), firstLine + 5);
+        } else {
+            QCOMPARE(after, cp1250::decode(note));
+        }
     }
 
     void aNulNeverEntersTheMemo_data()
@@ -313,18 +489,21 @@ private Q_SLOTS:
         QCOMPARE(layout->lineAt(0).textLength(), 7); // the short word keeps its own line
     }
 
-    // Breaking a word at the memo's edge must stay linear in the word's length: a note that is
-    // one word of megabytes once took minutes to show. The bound is generous on purpose.
-    void aNoteOfOneHugeWordShowsAtOnce()
+    // Breaking a word at the memo's edge must stay linear in the word's length: a note of lines
+    // that are each one word as long as a line may be once took minutes to show. The bound is
+    // generous on purpose.
+    void aNoteOfHugeWordsShowsAtOnce()
     {
-        writeStartFiles({QByteArray(2 * 1024 * 1024, 'x'), QByteArray("0\r\n")});
+        const QByteArray line = QByteArray(Memo::lineLengthLimit, 'x') + "\r\n";
+        const QByteArray note = line.repeated(2 * 1024 * 1024 / line.size());
+        writeStartFiles({note, QByteArray("0\r\n")});
         QElapsedTimer clock;
         clock.start();
         TForm1 form;
         showActive(&form);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
-        QCOMPARE(form.Memo1->savedSize(), 2 * 1024 * 1024);
+        QCOMPARE(form.Memo1->savedSize(), note.size());
         QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
     }
 };
