@@ -450,14 +450,16 @@ void Memo::insertFromMimeData(const QMimeData *source)
 // Cutting or deleting a selection from the menu joins the lines around it, as a key does.
 void Memo::contextMenuEvent(QContextMenuEvent *event)
 {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    QMenu *menu = createStandardContextMenu(event->pos());
     if (fitting(QStringView(), roomInPlaceOf(textCursor())) < 0) {
         for (QAction *action : menu->actions()) {
             if (action->objectName() == u"edit-cut" || action->objectName() == u"edit-delete")
                 action->setEnabled(false);
         }
     }
-    menu->exec(event->globalPos());
+    // As Qt's own: the menu does not block the event that opened it, and goes when it closes.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 // A text dragged within the memo is removed from where it was before it is inserted where it is
