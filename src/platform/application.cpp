@@ -162,7 +162,8 @@ void Application::catchTerminationSignals()
     if (signalPipe[0] >= 0)
         return;
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        failToStart(QStringLiteral("Cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        failToStart(
+            QStringLiteral("Cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -112,7 +112,8 @@ private Q_SLOTS:
         const QByteArray blanksToTheLimit(limit, ' ');
         QTest::newRow("a terabyte of hole") << QByteArray() << terabyte << QByteArray() << Outcome{0, 0};
         QTest::newRow("a terabyte of hole, then 1") << QByteArray() << terabyte << QByteArray("1\r\n") << Outcome{0, 0};
-        QTest::newRow("1, then a terabyte of hole") << QByteArray("1") << terabyte << QByteArray("\r\n") << Outcome{1, 0};
+        QTest::newRow("1, then a terabyte of hole")
+            << QByteArray("1") << terabyte << QByteArray("\r\n") << Outcome{1, 0};
         QTest::newRow("hole to the limit, then 1") << QByteArray() << limit << QByteArray("1") << Outcome{0, 0};
         QTest::newRow("hole to one byte before the limit, then 12")
             << QByteArray() << limit - 1 << QByteArray("12") << Outcome{1, 0};
