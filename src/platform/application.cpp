@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 
+#include <QAccessible>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,11 +15,14 @@
 #include <QToolTip>
 #include <QTranslator>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -41,16 +45,22 @@ public:
     }
 };
 
+// The start failed: "Application Error" and the reason on standard error, exit code 1. Also
+// inside QApplication's constructor, where exit() would run destructors of a half-built Qt.
+[[noreturn]] void failToStart(const QString &reason)
+{
+    std::fprintf(stderr, "Application Error\n%s\n", qUtf8Printable(reason));
+    std::fflush(stderr);
+    _exit(1);
+}
+
 void startupFailureHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
         return;
     }
-    std::fprintf(stderr, "Application Error\n%s\n", qUtf8Printable(message));
-    std::fflush(stderr);
-    // Inside QApplication's constructor: exit() would run destructors of a half-built Qt.
-    _exit(1);
+    failToStart(message);
 }
 
 int signalPipe[2] = {-1, -1};
@@ -79,11 +89,38 @@ void keepLargeBuffersInHeap()
 #endif
 }
 
+// Where file descriptors run short, Qt has to fail in ways that end in "Application Error" or
+// leave the program running. GLib's event loop aborts the process when it cannot make its wake-up
+// pipe, where Qt's own loop reports a fatal error; it starts as fast. And the X server hands each
+// shared-memory segment that Qt draws a new window in over as a descriptor: with none free,
+// libxcb waits for that reply for ever, so an error box or a hint stays undrawn and the program
+// takes no key and no signal any more. Pixels sent over the X connection need no descriptor, but
+// cost 6 ms of processor time at start: shared memory stays where descriptors cannot run out, from
+// 256 on, far above what the program holds (a dozen, and one per thread Qt paints in).
+void runWithoutDescriptorHungryParts()
+{
+    qputenv("QT_NO_GLIB", "1");
+    struct rlimit descriptors {};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 256)
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+// When Qt's start leaves no descriptor free, neither the fonts nor the note can be read, and the
+// window would show empty boxes: the program cannot run at all.
+void requireFreeDescriptor()
+{
+    const int probe = fcntl(signalPipe[0], F_DUPFD_CLOEXEC, 0);
+    if (probe < 0)
+        failToStart(QString::fromLocal8Bit(std::strerror(errno)));
+    close(probe);
+}
+
 } // namespace
 
 void Application::prepareProcess()
 {
     keepLargeBuffersInHeap();
+    runWithoutDescriptorHungryParts();
     qInstallMessageHandler(startupFailureHandler);
     std::signal(SIGXFSZ, SIG_IGN);
     catchTerminationSignals();
@@ -105,6 +142,10 @@ Application::Application(const char *command) : QApplication(commandLine(command
     catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
+    // The question starts Qt's accessibility thread, the last descriptor of Qt's own start, which
+    // the first label would start anyway.
+    QAccessible::isActive();
+    requireFreeDescriptor();
 }
 
 void Application::speakCzech()
@@ -120,10 +161,9 @@ void Application::catchTerminationSignals()
 {
     if (signalPipe[0] >= 0)
         return;
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "Application Error\ncannot create the signal pipe\n");
-        _exit(1);
-    }
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        failToStart(
+            QStringLiteral("Cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -14,15 +14,18 @@
 class Application : public QApplication
 {
 public:
-    // prepareProcess - the first call of main(). Qt aborts when no display can be opened: this
-    // turns that into "Application Error", the reason and exit code 1. The termination signals
-    // end the process from here on, also before the window is up, and a file size limit makes a
-    // write fail instead of killing the process. Large buffers are reused instead of mapped anew.
+    // prepareProcess - the first call of main(). Qt aborts when no display can be opened, or
+    // when too few file descriptors are left for its start: this turns that into
+    // "Application Error", the reason and exit code 1. The termination signals end the process
+    // from here on, also before the window is up, and a file size limit makes a write fail
+    // instead of killing the process. Large buffers are reused instead of mapped anew.
     static void prepareProcess();
 
     // Qt sees a command line of the command's name alone, so that none of its own options
     // (-style, -reverse, -qwindowtitle ...) can change the program; the environment variables Qt
-    // reads still apply. Name, desktop file name and version are the caller's to set.
+    // reads still apply. Name, desktop file name and version are the caller's to set. A start
+    // that leaves no file descriptor free for the fonts and the files ends as prepareProcess
+    // describes.
     explicit Application(const char *command);
 
     // title - the application's name: the caption of every message box of the program.

@@ -3,6 +3,7 @@
 
 #include "platform/ioerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -117,10 +118,7 @@ int TextFile::peek()
     if (m_bufferPos == m_bufferEnd) {
         if (m_endOfData)
             return endOfText;
-        ssize_t got;
-        do {
-            got = ::read(m_file.fd(), m_buffer.data(), m_buffer.size());
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = readBuffer();
         if (got <= 0) {
             if (got < 0)
                 fail(ioerror::fromErrno(errno));
@@ -132,6 +130,22 @@ int TextFile::peek()
     }
     const char c = m_buffer[size_t(m_bufferPos)];
     return c == softEof ? endOfText : static_cast<unsigned char>(c);
+}
+
+ssize_t TextFile::readBuffer()
+{
+    // The file's own offset counts what is read, so the limit holds however the file was opened.
+    const off_t offset = lseek(m_file.fd(), 0, SEEK_CUR);
+    if (offset < 0)
+        return -1;
+    const off_t wanted = std::min<off_t>(bufferSize, readLimit - offset);
+    if (wanted <= 0)
+        return 0;
+    ssize_t got;
+    do {
+        got = ::read(m_file.fd(), m_buffer.data(), size_t(wanted));
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
 int TextFile::readInteger()

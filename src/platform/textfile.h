@@ -27,12 +27,18 @@ public:
     // anything else in its place is access denied.
     void rewrite();
 
-    // readInteger - skips blanks and control codes, then reads one word as a decimal or
-    // "$"-hexadecimal 32-bit integer. The end of the text gives 0 with no error; a word that is
-    // no such integer sets error 106.
+    // Reading sees only the first readLimit bytes of the file: the text ends at the end of the
+    // data, at the first 0x1A, or at that offset, whichever comes first. So any file, a sparse
+    // one of a terabyte or a megabyte of blanks before its number, is decided after at most
+    // 8192 reads of the buffer.
+
+    // readInteger - skips blanks and control codes, then reads one word of at most
+    // maxWordLength characters as a decimal or "$"-hexadecimal 32-bit integer. The end of the
+    // text gives 0 with no error; a word that is no such integer sets error 106.
     int readInteger();
 
-    // readLine - skips the rest of the line: up to a CR and an LF right after it.
+    // readLine - skips the rest of the line: up to a CR and an LF right after it, or up to the
+    // end of the text.
     void readLine();
 
     // write - appends to the buffer; a full buffer reaches the file at once, the rest at close.
@@ -44,14 +50,18 @@ public:
     bool isOpen() const { return m_mode != Mode::Closed; }
 
     static constexpr qsizetype bufferSize = 128;
+    static constexpr off_t readLimit = 1024 * 1024;
     // Words longer than this are cut; what follows is left for readLine().
     static constexpr qsizetype maxWordLength = 32;
 
 private:
     enum class Mode { Closed, Input, Output };
 
-    // Next byte without consuming it, or -1 at the end of the text (end of data or 0x1A).
+    // Next byte without consuming it, or -1 at the end of the text.
     int peek();
+    // Fills the buffer from the file within readLimit: bytes read, 0 past the data or the limit,
+    // -1 with errno set on failure.
+    ssize_t readBuffer();
     void flushBuffer();
     void fail(int number);
 

@@ -97,9 +97,10 @@ class E2ETestCase(unittest.TestCase):
 
     # --- the program ---
 
-    def launch(self, *args):
-        """Starts the program in the scratch directory, with args on its command line."""
-        program = Program(self.x, self.dir, args)
+    def launch(self, *args, rlimits=None):
+        """Starts the program in the scratch directory, with args on its command line and the
+        resource limits rlimits ({resource.RLIMIT_...: (soft, hard)}) set for it alone."""
+        program = Program(self.x, self.dir, args, rlimits)
         self.addCleanup(program.stop)
         self._programs.append(program)
         return program.start()

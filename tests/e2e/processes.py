@@ -5,6 +5,7 @@ also when a test fails half-way or the test runner itself is killed."""
 import contextlib
 import ctypes
 import os
+import resource
 import signal
 import subprocess
 import tempfile
@@ -90,10 +91,11 @@ def poll_until(condition, timeout, interval=0.05, message="condition"):
 class Program:
     """One run of the program in a directory."""
 
-    def __init__(self, session, directory, args=()):
+    def __init__(self, session, directory, args=(), rlimits=None):
         self.session = session
         self.directory = directory
         self.args = list(args)
+        self.rlimits = dict(rlimits or {})  # resource -> (soft, hard), set in the child alone
         self.process = None
         self.started = None
         self.appeared = None  # when its main window was first seen
@@ -105,8 +107,15 @@ class Program:
         self.process = subprocess.Popen([BINARY] + self.args, cwd=self.directory, env=self.session.env(),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self._stderr, start_new_session=True,
-                                        preexec_fn=die_with_parent)
+                                        preexec_fn=self._prepare_child)
         return self
+
+    def _prepare_child(self):
+        die_with_parent()
+        # Here rather than around the launch: a descriptor limit below what the test process
+        # already holds would keep it from making the child's pipes.
+        for which, limit in self.rlimits.items():
+            resource.setrlimit(which, limit)
 
     def poll(self):
         code = self.process.poll()

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reading the auto-close flag: whatever the setting file holds, settingfile::readFlag gives the
 // same flag or raises the same error number as a plain reader written straight from the file's
-// rules, and leaves the file closed and unlocked with no error pending.
+// rules, and leaves the file closed and unlocked with no error pending. Files far larger than an
+// input, sparse ones of up to a terabyte among them, are described by a short header (see
+// FileShape); each must still be decided within the fuzzer's time limit per input.
 
 #include "platform/errors.h"
 #include "platform/ioerror.h"
@@ -9,7 +11,6 @@
 #include "storage/settingfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -30,12 +32,71 @@ struct Outcome
     bool operator==(const Outcome &) const = default;
 };
 
-// The rules, one by one: blanks and control codes (0x1A excepted) skipped; the text ends at the
-// end of the data or at 0x1A; a word of at most 32 characters above 0x20; decimal with an
-// optional sign in -2147483647..2147483647, or "$" and at most 8 significant hexadecimal digits
-// read as a signed 32-bit value; anything else is error 106.
+// Only the first MiB of a file is read.
+constexpr std::uint64_t readLimit = 1024 * 1024;
+
+// The setting file an input stands for. An input that starts with 0xFE inserts a run of one byte
+// into the rest of the input: after the marker, one byte gives the run's place in the rest, one
+// the byte (0 makes the run a hole, which takes no disk and reads as NULs) and five its length,
+// little-endian: a hole of up to a terabyte, a written run of up to twice the read limit. Any
+// other input is the file itself.
+struct FileShape
+{
+    std::string_view before;
+    char fill = 0;
+    std::uint64_t runLength = 0;
+    std::string_view after;
+
+    static FileShape of(std::string_view input)
+    {
+        constexpr std::size_t headerSize = 8;
+        if (input.size() < headerSize || static_cast<unsigned char>(input[0]) != 0xfe)
+            return {input, 0, 0, {}};
+        const std::string_view rest = input.substr(headerSize);
+        const std::size_t place = std::min<std::size_t>(static_cast<unsigned char>(input[1]), rest.size());
+        FileShape shape{rest.substr(0, place), input[2], 0, rest.substr(place)};
+        for (std::size_t i = 0; i < 5; ++i)
+            shape.runLength |= std::uint64_t(static_cast<unsigned char>(input[3 + i])) << (8 * i);
+        if (shape.fill != 0)
+            shape.runLength %= 2 * readLimit + 1; // written out: keeps each input quick
+        return shape;
+    }
+
+    // The file's bytes, a run longer than the read limit cut to it: the same first readLimit bytes.
+    std::string prefix() const
+    {
+        std::string bytes(before);
+        bytes.append(std::min(runLength, readLimit), fill);
+        bytes.append(after);
+        return bytes;
+    }
+
+    void write(const char *path) const
+    {
+        const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || !writeAll(fd, before.data(), qsizetype(before.size())))
+            std::abort();
+        if (fill == 0) {
+            const off_t end = off_t(before.size() + runLength);
+            if (ftruncate(fd, end) != 0 || lseek(fd, end, SEEK_SET) != end)
+                std::abort();
+        } else {
+            const std::string run(runLength, fill);
+            if (!writeAll(fd, run.data(), qsizetype(run.size())))
+                std::abort();
+        }
+        if (!writeAll(fd, after.data(), qsizetype(after.size())) || ::close(fd) != 0)
+            std::abort();
+    }
+};
+
+// The rules, one by one: only the first MiB is read; blanks and control codes (0x1A excepted)
+// skipped; the text ends at the end of what is read or at 0x1A; a word of at most 32 characters
+// above 0x20; decimal with an optional sign in -2147483647..2147483647, or "$" and at most 8
+// significant hexadecimal digits read as a signed 32-bit value; anything else is error 106.
 Outcome referenceRead(std::string_view data)
 {
+    data = data.substr(0, readLimit);
     const std::size_t softEnd = data.find('\x1a');
     if (softEnd != std::string_view::npos)
         data = data.substr(0, softEnd);
@@ -107,14 +168,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    {
-        QFile file(settingfile::fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes.data(), qint64(size)) != qint64(size))
-            std::abort();
-    }
-    const Outcome expected = referenceRead(bytes);
+    const FileShape shape = FileShape::of({reinterpret_cast<const char *>(data), size});
+    shape.write(qPrintable(settingfile::fileName));
+    const Outcome expected = referenceRead(shape.prefix());
     const Outcome actual = programRead();
     if (!(actual == expected)) {
         std::fprintf(stderr, "readFlag gave flag %d, error %d; the rules give flag %d, error %d\n",

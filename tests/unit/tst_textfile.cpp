@@ -5,6 +5,8 @@
 #include "storage/settingfile.h"
 #include "support/obstacle.h"
 
+#include <QElapsedTimer>
+
 #include <cerrno>
 
 namespace {
@@ -95,6 +97,56 @@ private Q_SLOTS:
         ScratchDir scratch;
         writeBytes(settingfile::fileName, bytes);
         QCOMPARE(readSettingFile(), expected);
+    }
+
+    // The file is head, then a hole of that many bytes (a sparse run of NULs, taking no disk),
+    // then tail. Reading stops at the limit whatever lies beyond it.
+    void readsOnlyUpToTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("hole");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<Outcome>("expected");
+        constexpr qint64 terabyte = qint64(1) << 40;
+        constexpr qint64 limit = TextFile::readLimit;
+        const QByteArray blanksToTheLimit(limit, ' ');
+        QTest::newRow("a terabyte of hole") << QByteArray() << terabyte << QByteArray() << Outcome{0, 0};
+        QTest::newRow("a terabyte of hole, then 1") << QByteArray() << terabyte << QByteArray("1\r\n") << Outcome{0, 0};
+        QTest::newRow("1, then a terabyte of hole")
+            << QByteArray("1") << terabyte << QByteArray("\r\n") << Outcome{1, 0};
+        QTest::newRow("hole to the limit, then 1") << QByteArray() << limit << QByteArray("1") << Outcome{0, 0};
+        QTest::newRow("hole to one byte before the limit, then 12")
+            << QByteArray() << limit - 1 << QByteArray("12") << Outcome{1, 0};
+        QTest::newRow("blanks beyond the limit, then 1")
+            << blanksToTheLimit + "\r\n\r\n" << qint64(0) << QByteArray("1\r\n") << Outcome{0, 0};
+        QTest::newRow("blanks to one byte before the limit, then 12")
+            << blanksToTheLimit.left(limit - 1) + "12\r\n" << qint64(0) << QByteArray() << Outcome{1, 0};
+        QTest::newRow("blanks to one byte before the limit, then x")
+            << blanksToTheLimit.left(limit - 1) + "x" << qint64(0) << QByteArray() << Outcome{0, 106};
+        QTest::newRow("1, then two limits of text without CR")
+            << "1 " + QByteArray(2 * limit, 'x') << qint64(0) << QByteArray() << Outcome{1, 0};
+    }
+
+    void readsOnlyUpToTheLimit()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, hole);
+        QFETCH(QByteArray, tail);
+        QFETCH(Outcome, expected);
+        ScratchDir scratch;
+        {
+            QFile file(settingfile::fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(head), head.size());
+            QVERIFY2(file.resize(head.size() + hole), qPrintable(file.errorString()));
+            QVERIFY(file.seek(head.size() + hole));
+            QCOMPARE(file.write(tail), tail.size());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(readSettingFile(), expected);
+        // Decided in milliseconds; without the limit a terabyte takes hours.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
     }
 
     void readObstacles_data()

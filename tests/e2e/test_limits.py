@@ -1,0 +1,104 @@
+# SPDX-License-Identifier: MIT
+"""Few file descriptors: a start that cannot run says "Application Error" with the reason and ends
+with exit code 1; once the window is up, a step that finds no descriptor free shows its error box,
+drawn and closable, and the program goes on.
+
+On a 2-core machine (Xvfb, metacity, no session bus) the limits fall like this: 3 the dynamic
+loader fails (exit code 127, before the program runs); 4 the signal pipe; 5 and 6 Qt's platform
+plugin; 7 and 8 the main thread's wake-up pipe; 9 nothing left after Qt's start; 10 the wake-up
+pipe of a painting thread; from 11 the window comes up, and at 11 Qt's threads hold every
+descriptor. Qt starts a painting thread per core up to a few, so the limits are found, not fixed.
+"""
+
+import os
+import resource
+import signal
+
+from harness import (BOX_TITLE, CHECK_BOX_INDICATOR, MAIN_TITLE, MEMO, NOTE, SAVE_BUTTON, SETTING,
+                     WINDOW_TIMEOUT, E2ETestCase, centre, poll_until)
+
+# Far above the smallest limit that runs on any machine the tests meet.
+HIGHEST_TRIED = 40
+
+
+class DescriptorLimitTest(E2ETestCase):
+    def launch_with_descriptors(self, count):
+        return self.launch(rlimits={resource.RLIMIT_NOFILE: (count, count)})
+
+    def start_or_fail(self, count):
+        """Starts the program with count descriptors: its main window, or None once it has ended."""
+        self.files()
+        program = self.launch_with_descriptors(count)
+
+        def outcome():
+            if program.poll() is not None:
+                return "ended"
+            return self.x.windows(MAIN_TITLE) and "window"
+
+        if poll_until(outcome, WINDOW_TIMEOUT, 0.05, f"an exit or a window with {count} descriptors") == "ended":
+            return program, None
+        try:
+            return program, self.main_window(program)
+        except AssertionError:
+            if program.poll() is None:
+                raise
+            return program, None  # a thread of Qt's painting found no descriptor
+
+    def assert_application_error(self, program):
+        stderr = program.stderr_text()
+        self.assertEqual(program.wait(10), 1, stderr)
+        lines = stderr.splitlines()
+        self.assertIn("Application Error", lines, stderr)
+        # The reason follows the heading.
+        reason = lines[lines.index("Application Error") + 1:]
+        self.assertTrue(any(line.strip() for line in reason), stderr)
+        self.assertEqual(self.read(SETTING), b"0\r\n")
+
+    def smallest_limit_that_runs(self):
+        """Every smaller limit, from the one the dynamic loader needs, is an Application Error."""
+        for count in range(4, HIGHEST_TRIED):
+            with self.case(nofile=count):
+                program, window = self.start_or_fail(count)
+                if window is not None:
+                    return count
+                self.assert_application_error(program)
+        self.fail(f"no window with up to {HIGHEST_TRIED} descriptors")
+
+    def answer_box(self, program, message):
+        box = self.wait_box(program)
+        self.assertEqual(self.x.message_box_text(box), message)
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assert_box_closes(box)
+
+    def test_each_limit_fails_clearly_or_runs(self):
+        smallest = self.smallest_limit_that_runs()
+        self.new_dir()
+        program, window = self.start_or_fail(smallest)
+        self.assertIsNotNone(window, f"no window with {smallest} descriptors the second time")
+        self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/fd")), smallest, "a descriptor is left free")
+
+        # The steps come right after painting, while Qt's painting threads hold their descriptors.
+        self.enter_edit_mode(window)
+        self.x.click(window, centre(MEMO))
+        self.x.key("ctrl+End")
+        self.x.type("dal")
+        self.x.click(window, centre(SAVE_BUTTON))
+        self.answer_box(program, "Cannot create file kavor_l.dat.")
+        self.assertTrue(self.banner_shown(window), "the failed save left edit mode")
+        self.assertEqual(self.read(NOTE), b"Ahoj\r\n")
+        self.assertEqual(self.memo_text(window), "Ahoj\ndal")
+
+        self.x.click(window, centre(CHECK_BOX_INDICATOR))
+        self.answer_box(program, "Too many open files.")
+        self.assertEqual(self.read(SETTING), b"0\r\n")
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted([NOTE, SETTING]))
+
+        self.assertIsNone(program.poll(), "the program ended")
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(10), 0)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
