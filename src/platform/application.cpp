@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/hints.h"
 
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -23,8 +24,10 @@
 
 namespace {
 
-// Qt's tooltips with the timing of the old framework's hints.
-class HintTimingStyle : public QProxyStyle
+// The program's look on top of the desktop's style: Qt's tooltips with the timing of the old
+// framework's hints, and dialog buttons with their caption alone, as the old framework's message
+// boxes have them (desktop styles give "OK" an icon).
+class ProgramStyle : public QProxyStyle
 {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -32,9 +35,12 @@ public:
     {
         switch (hint) {
         case SH_ToolTip_WakeUpDelay:
-            return Application::hintDelay;
+            return hints::wakeUpDelay(widget);
         case SH_ToolTip_FallAsleepDelay:
-            return Application::hintFollowDelay;
+            // Qt's own quick follow-on takes 20 ms; the follow-on delay is the hints' own.
+            return 0;
+        case SH_DialogButtonBox_ButtonsHaveIcons:
+            return 0;
         default:
             return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
@@ -99,9 +105,10 @@ int &Application::commandLine(const char *command)
 
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
 {
-    setStyle(new HintTimingStyle);
+    setStyle(new ProgramStyle);
     speakCzech();
     accessibility::install();
+    hints::install();
     catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });

@@ -5,7 +5,45 @@
 #include "platform/vectorpicture.h"
 #include "support/formfixture.h"
 
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QStyle>
+#include <QToolTip>
+
+// Follows the pointer as Qt delivers its moves, and times a hint from the pointer's last move to
+// the hint's appearance. Parks the pointer off the window when it goes, so that no later test
+// meets a hovered button.
+class HintClock : public QObject
+{
+public:
+    HintClock() { qApp->installEventFilter(this); }
+    ~HintClock() override { QCursor::setPos(0, 0); }
+
+    void moveTo(QWidget *widget, QPoint position = {})
+    {
+        m_shownAfter = -1;
+        QTest::mouseMove(widget, position);
+    }
+    QWidget *pointerOver() const { return m_over; }
+    qint64 shownAfter() const { return m_shownAfter; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+            m_over = static_cast<QWidget *>(watched);
+            m_sinceMove.start();
+        } else if (event->type() == QEvent::Show && watched->inherits("QTipLabel") && m_shownAfter < 0) {
+            m_shownAfter = m_sinceMove.elapsed();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+    QElapsedTimer m_sinceMove;
+    qint64 m_shownAfter = -1;
+};
 
 // The window as it opens: frame, layout, keyboard and focus, the error box and the about box.
 class TestForm1 : public QObject
@@ -282,6 +320,55 @@ private Q_SLOTS:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
     }
 
+    // At rest a hint comes after half a second; it goes as soon as the pointer leaves its control;
+    // moving straight on to the next control brings that one's hint after the short delay.
+    void hintsComeAndGoWithThePointer()
+    {
+        TForm1 *form = opened->form.get();
+        showActive(form);
+        HintClock clock;
+        clock.moveTo(form, {10, 30});
+        clock.moveTo(form->BitBtn2);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), form->BitBtn2->toolTip());
+        // Qt's timers may fire up to 5 % early.
+        QVERIFY2(clock.shownAfter() >= Application::hintDelay * 95 / 100,
+                 qPrintable(QString("shown after %1 ms at rest").arg(clock.shownAfter())));
+
+        clock.moveTo(form, {400, 384}); // the gap between " Změnit text" and "Informace o programu"
+        QTRY_COMPARE(clock.pointerOver(), static_cast<QWidget *>(form));
+        QVERIFY2(!QToolTip::isVisible(), "the hint stays after the pointer left its control");
+
+        clock.moveTo(form->BitBtn3);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), form->BitBtn3->toolTip());
+        QVERIFY2(clock.shownAfter() < Application::hintDelay,
+                 qPrintable(QString("shown after %1 ms straight on").arg(clock.shownAfter())));
+    }
+
+    void anyKeyPressTakesTheHintDown_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Shift") << int(Qt::Key_Shift);
+        QTest::newRow("Control") << int(Qt::Key_Control);
+        QTest::newRow("a letter") << int(Qt::Key_A);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void anyKeyPressTakesTheHintDown()
+    {
+        QFETCH(int, key);
+        TForm1 *form = opened->form.get();
+        showActive(form);
+        HintClock clock;
+        clock.moveTo(form, {10, 30});
+        clock.moveTo(form->CheckBox1);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY2(!QToolTip::isVisible(), "the hint stays after a key press");
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    }
+
     void focusStartsInTheMemo()
     {
         showActive(opened->form.get());
@@ -467,6 +554,7 @@ private Q_SLOTS:
         QCOMPARE(box.title, QString("KavorinLumex"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttonIcons, 0);
     }
 
     // A handler run by a change from code hands its failure on; a second failure before the
@@ -517,6 +605,7 @@ private Q_SLOTS:
         QCOMPARE(box.title, QString("KavorinLumex"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttonIcons, 0);
         QCOMPARE(box.textFormat, Qt::PlainText);
         // Each LF CR separator of the text starts one line of the box.
         QCOMPARE(TForm1::aboutText().count("\n\r"), 4);
