@@ -468,6 +468,45 @@ private Q_SLOTS:
         QTest::newRow("save button in edit mode") << true << "Button1" << "Button1";
         QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
     }
+    void focusedButtonsShowTheFocusRectangle_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Uložit text") << "Button1";
+        QTest::newRow("Storno") << "Button2";
+        QTest::newRow("Informace o programu") << "BitBtn3";
+    }
+
+    // The dotted rectangle 4 px inside the edge, within the dark frame the focused button wears.
+    void focusedButtonsShowTheFocusRectangle()
+    {
+        QFETCH(QString, button);
+        showActive(opened->form.get());
+        opened->form->BitBtn2Click(opened->form->BitBtn2);
+        auto *pushButton = qobject_cast<QPushButton *>(widgetNamed(button));
+        const auto look = [pushButton] { return pushButton->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        opened->form->Memo1->setFocus();
+        const QImage unfocused = look();
+        // Styles draw the focus rectangle once the keyboard has moved the focus.
+        for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != pushButton; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), pushButton);
+        const QImage focused = look();
+        const QRect inside = pushButton->rect().adjusted(4, 4, -5, -5);
+        int changed = 0, perimeter = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (const int y : {inside.top(), inside.bottom()}) {
+                changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+                ++perimeter;
+            }
+        for (int y = inside.top() + 1; y < inside.bottom(); ++y)
+            for (const int x : {inside.left(), inside.right()}) {
+                changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+                ++perimeter;
+            }
+        QVERIFY2(changed >= perimeter / 3, qPrintable(QString("%1 of %2 pixels of the focus rectangle drawn")
+                                                          .arg(changed).arg(perimeter)));
+    }
+
 
     // The outermost ring of the button's pixels, and the middle of each of its four sides.
     static QList<QRgb> ring(const QImage &image)
