@@ -381,8 +381,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("forwards");
         QTest::newRow("normal mode skips hidden buttons")
             << false << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "CheckBox1", "Memo1"};
-        QTest::newRow("edit mode keeps the covered buttons")
-            << true << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "Button1", "Button2", "CheckBox1", "Memo1"};
+        // " OK" and " Změnit text" lie under "Uložit text": a focus there would be shown nowhere.
+        QTest::newRow("edit mode skips the covered buttons")
+            << true << QStringList{"BitBtn3", "Button1", "Button2", "CheckBox1", "Memo1"};
     }
 
     void tabOrder()
@@ -390,8 +391,10 @@ private Q_SLOTS:
         QFETCH(bool, editMode);
         QFETCH(QStringList, forwards);
         showActive(opened->form.get());
-        if (editMode)
-            opened->form->BitBtn2Click(opened->form->BitBtn2);
+        // Through edit mode and back first: normal mode gives the covered buttons back.
+        opened->form->BitBtn2Click(opened->form->BitBtn2);
+        if (!editMode)
+            opened->form->Button2Click(opened->form->Button2);
         opened->form->Memo1->setFocus();
         for (const QString &expected : forwards) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -409,23 +412,31 @@ private Q_SLOTS:
 
     void arrowKeysMoveAmongButtons_data()
     {
+        QTest::addColumn<bool>("editMode");
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("to");
-        QTest::newRow("right") << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
-        QTest::newRow("down") << "BitBtn2" << int(Qt::Key_Down) << "BitBtn3";
-        QTest::newRow("left") << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
-        QTest::newRow("up") << "BitBtn3" << int(Qt::Key_Up) << "BitBtn2";
-        QTest::newRow("down from the last button to the box") << "BitBtn3" << int(Qt::Key_Down) << "CheckBox1";
-        QTest::newRow("up from the box") << "CheckBox1" << int(Qt::Key_Up) << "BitBtn3";
+        QTest::newRow("right") << false << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
+        QTest::newRow("down") << false << "BitBtn2" << int(Qt::Key_Down) << "BitBtn3";
+        QTest::newRow("left") << false << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
+        QTest::newRow("up") << false << "BitBtn3" << int(Qt::Key_Up) << "BitBtn2";
+        QTest::newRow("down from the last button to the box") << false << "BitBtn3" << int(Qt::Key_Down) << "CheckBox1";
+        QTest::newRow("up from the box") << false << "CheckBox1" << int(Qt::Key_Up) << "BitBtn3";
+        QTest::newRow("edit mode: up past the covered buttons") << true << "BitBtn3" << int(Qt::Key_Up) << "Memo1";
+        QTest::newRow("edit mode: left past the covered buttons") << true << "BitBtn3" << int(Qt::Key_Left) << "Memo1";
+        QTest::newRow("edit mode: down to the save button") << true << "BitBtn3" << int(Qt::Key_Down) << "Button1";
+        QTest::newRow("edit mode: up from the box") << true << "CheckBox1" << int(Qt::Key_Up) << "Button2";
     }
 
     void arrowKeysMoveAmongButtons()
     {
+        QFETCH(bool, editMode);
         QFETCH(QString, from);
         QFETCH(int, key);
         QFETCH(QString, to);
         showActive(opened->form.get());
+        if (editMode)
+            opened->form->BitBtn2Click(opened->form->BitBtn2);
         widgetNamed(from)->setFocus();
         QTest::keyClick(widgetNamed(from), Qt::Key(key));
         QCOMPARE(nameOf(QApplication::focusWidget()), to);
@@ -457,17 +468,6 @@ private Q_SLOTS:
         QCOMPARE(clicksDuring([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }), QStringList());
     }
 
-    void onlyTheActiveButtonWearsTheFrame_data()
-    {
-        QTest::addColumn<bool>("editMode");
-        QTest::addColumn<QString>("focus");
-        QTest::addColumn<QString>("active");
-        QTest::newRow("memo: the default button") << false << "Memo1" << "BitBtn1";
-        QTest::newRow("edit button") << false << "BitBtn2" << "BitBtn2";
-        QTest::newRow("about button") << false << "BitBtn3" << "BitBtn3";
-        QTest::newRow("save button in edit mode") << true << "Button1" << "Button1";
-        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
-    }
     void focusedButtonsShowTheFocusRectangle_data()
     {
         QTest::addColumn<QString>("button");
@@ -507,6 +507,17 @@ private Q_SLOTS:
                                                           .arg(changed).arg(perimeter)));
     }
 
+    void onlyTheActiveButtonWearsTheFrame_data()
+    {
+        QTest::addColumn<bool>("editMode");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("memo: the default button") << false << "Memo1" << "BitBtn1";
+        QTest::newRow("edit button") << false << "BitBtn2" << "BitBtn2";
+        QTest::newRow("about button") << false << "BitBtn3" << "BitBtn3";
+        QTest::newRow("save button in edit mode") << true << "Button1" << "Button1";
+        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
+    }
 
     // The outermost ring of the button's pixels, and the middle of each of its four sides.
     static QList<QRgb> ring(const QImage &image)
