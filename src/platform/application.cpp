@@ -156,9 +156,24 @@ namespace {
 // The one message box of the program: plain text, one OK button that Enter and Escape press,
 // modal to the whole application, centred on the screen as the main window is. On the heap, like
 // every window: the immediate exit may delete it from inside exec().
+// The window a box belongs to: the active one, else the program's visible window (a box from the
+// timer may come while another program is active); none while no window is shown yet. A box that
+// has one is its transient child, which is all that Wayland lets a program say about a dialog.
+QWidget *ownerOfBoxes()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
+
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
-    const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok);
+    const auto box =
+        std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);

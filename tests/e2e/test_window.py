@@ -63,6 +63,8 @@ class MessageBoxPlacementTest(E2ETestCase):
         box = self.wait_box(program)
         self.assert_centred(box)
         self.assert_shown_whole(box)
+        # A dialog of the main window, not of the application at large (Wayland knows no other).
+        self.assertIn(f"window id # {window:#x}", self.x.prop(box, "WM_TRANSIENT_FOR"))
         self.x.activate(box)
         self.x.key("Return")
         self.assert_box_closes(box)
