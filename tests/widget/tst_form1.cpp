@@ -331,8 +331,9 @@ private Q_SLOTS:
         clock.moveTo(form->BitBtn2);
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
         QCOMPARE(QToolTip::text(), form->BitBtn2->toolTip());
-        // Qt's timers may fire up to 5 % early.
-        QVERIFY2(clock.shownAfter() >= Application::hintDelay * 95 / 100,
+        // Qt's coarse timers may fire up to 5 % early, and Qt starts its timer a moment before the
+        // clock sees the move: nowhere near the 50 ms of the follow-on.
+        QVERIFY2(clock.shownAfter() >= Application::hintDelay * 9 / 10,
                  qPrintable(QString("shown after %1 ms at rest").arg(clock.shownAfter())));
 
         clock.moveTo(form, {400, 384}); // the gap between " Změnit text" and "Informace o programu"
