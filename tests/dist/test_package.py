@@ -6,6 +6,7 @@ import filecmp
 import gzip
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -151,6 +152,12 @@ class Package(unittest.TestCase):
             debug = os.path.join(unpacked, "usr/lib/debug/.build-id", build_id[:2], build_id[2:] + ".debug")
             self.assertTrue(os.path.isfile(debug), f"no {debug}")
             self.assertIn(".debug_info", run(["readelf", "-SW", debug], check=True).stdout)
+            # Its checksums name its files as dpkg does, relative to the root.
+            with tempfile.TemporaryDirectory(prefix="kavorinlumex-dbgsym-control-") as control:
+                subprocess.run(["dpkg-deb", "-e", self.dbgsym, control], check=True)
+                checked = subprocess.run(["md5sum", "--check", "--strict", os.path.join(control, "md5sums")],
+                                         cwd=unpacked, capture_output=True, text=True)
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_built_at_debians_optimisation(self):
         flags = run(["grep", "-rh", "^CXX_FLAGS", os.path.join(PACKAGE_BUILD_DIR, "src", "CMakeFiles",
@@ -172,13 +179,15 @@ class Package(unittest.TestCase):
             self.assertEqual(left, [])
 
     def test_two_builds_give_the_same_bytes(self):
-        with tempfile.TemporaryDirectory(prefix="kavorinlumex-rebuild-") as again:
-            result = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), os.path.join(again, "build")])
-            self.assertEqual(result.returncode, 0, result.stderr[-4000:])
-            second = result.stdout.splitlines()[-1]
-            self.assertTrue(filecmp.cmp(self.deb, second, shallow=False), "the .deb differs")
-            second_dbgsym = os.path.join(os.path.dirname(second), os.path.basename(self.dbgsym))
-            self.assertTrue(filecmp.cmp(self.dbgsym, second_dbgsym, shallow=False), "the -dbgsym package differs")
+        # A build folder beside the first: moc reaches the sources by paths relative to it.
+        again = PACKAGE_BUILD_DIR.rstrip(os.sep) + "-again"
+        self.addCleanup(shutil.rmtree, again, ignore_errors=True)
+        result = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), again])
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        second = result.stdout.splitlines()[-1]
+        self.assertTrue(filecmp.cmp(self.deb, second, shallow=False), "the .deb differs")
+        second_dbgsym = os.path.join(os.path.dirname(second), os.path.basename(self.dbgsym))
+        self.assertTrue(filecmp.cmp(self.dbgsym, second_dbgsym, shallow=False), "the -dbgsym package differs")
 
 
 if __name__ == "__main__":
