@@ -77,11 +77,13 @@ bool centreInScreenPixels(QWindow *handle)
         return false;
     xcb_connection_t *connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(handle->winId());
-    const auto reply = [](auto *raw) { return std::unique_ptr<std::remove_pointer_t<decltype(raw)>, decltype(&std::free)>(raw, &std::free); };
+    const auto reply = [](auto *raw) {
+        return std::unique_ptr<std::remove_pointer_t<decltype(raw)>, decltype(&std::free)>(raw, &std::free);
+    };
 
     const char name[] = "_NET_FRAME_EXTENTS";
-    const auto atom = reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+    const auto atom =
+        reply(xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
     const auto geometry = reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE || !geometry)
         return false;

@@ -35,8 +35,8 @@ public:
 
     int wakeUpDelay(const QWidget *widget) const
     {
-        const bool straightOn = m_leftHintedControl.isValid() && !m_leftHintedControl.hasExpired(straightOnWithin)
-                                && widget != m_left;
+        const bool straightOn =
+            m_leftHintedControl.isValid() && !m_leftHintedControl.hasExpired(straightOnWithin) && widget != m_left;
         return straightOn ? Application::hintFollowDelay : Application::hintDelay;
     }
 
