@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts the program on a scratch copy of the sample note,
-# so that nothing tracked changes.
+# so that nothing tracked changes; the copy is removed when the program ends.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" run
@@ -17,7 +17,9 @@ MSG
 fi
 
 scratch="$(mktemp -d -t kavorinlumex.XXXXXX)"
+# The copy goes when the program ends, whichever way it ends.
+trap 'rm -rf -- "$scratch"' EXIT
 cp "$root/samples/kavor_l.dat" "$root/samples/Kavor_l.vyp" "$scratch/"
-echo "Working directory: $scratch"
+echo "Working directory (removed when the program ends): $scratch"
 cd "$scratch"
-exec "$root/build/src/kavorinlumex"
+"$root/build/src/kavorinlumex"

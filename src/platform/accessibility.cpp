@@ -2,6 +2,11 @@
 #include "platform/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QVariant>
 #include <QWidget>
 
@@ -38,6 +43,27 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     return new WidgetWithOwnRole(static_cast<QWidget *>(object));
 }
 
+// Qt's AT-SPI bridge sends only some state changes (checked, focused, enabled, active) to the
+// accessibility bus. The editable state goes as the bridge would send it: on the bridge's own
+// connection (Qt names it "a11y"), from the object's path, with the application's root as the
+// signal's last argument.
+void sendAtSpiStateChange(QAccessibleInterface *interface, const char *state, bool on)
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(interface));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"));
+    root.endStructure();
+    signal << QString::fromLatin1(state) << int(on) << 0 << QVariant::fromValue(QDBusVariant(0))
+           << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
 } // namespace
 
 void install()
@@ -48,6 +74,19 @@ void install()
 void setRole(QWidget *widget, QAccessible::Role role)
 {
     widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
+void announceEditable(QWidget *textBox, bool editable)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent event(textBox, changed);
+    QAccessible::updateAccessibility(&event);
+    if (QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(textBox))
+        sendAtSpiStateChange(interface, "editable", editable);
 }
 
 } // namespace accessibility

@@ -18,4 +18,9 @@ void install();
 // widget is shown.
 void setRole(QWidget *widget, QAccessible::Role role);
 
+// announceEditable - tells assistive technology that a text box has become editable, or read-only
+// again, after its read-only switch changed. Qt reports the state when asked but announces no
+// change of it.
+void announceEditable(QWidget *textBox, bool editable);
+
 } // namespace accessibility

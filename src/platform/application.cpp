@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/hints.h"
 
 #include <QAccessible>
 #include <QLibraryInfo>
@@ -27,8 +28,10 @@
 
 namespace {
 
-// Qt's tooltips with the timing of the old framework's hints.
-class HintTimingStyle : public QProxyStyle
+// The program's look on top of the desktop's style: Qt's tooltips with the timing of the old
+// framework's hints, and dialog buttons with their caption alone, as the old framework's message
+// boxes have them (desktop styles give "OK" an icon).
+class ProgramStyle : public QProxyStyle
 {
 public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -36,9 +39,12 @@ public:
     {
         switch (hint) {
         case SH_ToolTip_WakeUpDelay:
-            return Application::hintDelay;
+            return hints::wakeUpDelay(widget);
         case SH_ToolTip_FallAsleepDelay:
-            return Application::hintFollowDelay;
+            // Qt's own quick follow-on takes 20 ms; the follow-on delay is the hints' own.
+            return 0;
+        case SH_DialogButtonBox_ButtonsHaveIcons:
+            return 0;
         default:
             return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
@@ -136,9 +142,10 @@ int &Application::commandLine(const char *command)
 
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
 {
-    setStyle(new HintTimingStyle);
+    setStyle(new ProgramStyle);
     speakCzech();
     accessibility::install();
+    hints::install();
     catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
@@ -189,9 +196,24 @@ namespace {
 // The one message box of the program: plain text, one OK button that Enter and Escape press,
 // modal to the whole application, centred on the screen as the main window is. On the heap, like
 // every window: the immediate exit may delete it from inside exec().
+// The window a box belongs to: the active one, else the program's visible window (a box from the
+// timer may come while another program is active); none while no window is shown yet. A box that
+// has one is its transient child, which is all that Wayland lets a program say about a dialog.
+QWidget *ownerOfBoxes()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
+
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
-    const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok);
+    const auto box =
+        std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);

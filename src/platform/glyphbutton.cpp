@@ -3,7 +3,6 @@
 
 #include <QPixmap>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 #include <cmath>
@@ -38,7 +37,7 @@ void GlyphButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
-    option.state &= ~QStyle::State_HasFocus; // our own focus rectangle is drawn below
+    option.state &= ~QStyle::State_HasFocus;
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
     const int shift = isDown() ? 1 : 0;
@@ -62,11 +61,5 @@ void GlyphButton::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 
     drawActiveFrame(painter);
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(4, 4, -4, -4);
-        focus.backgroundColor = palette().color(QPalette::Button);
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    drawFocusRectangle(painter);
 }

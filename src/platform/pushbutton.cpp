@@ -4,8 +4,9 @@
 #include "platform/controls.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 PushButton::PushButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
@@ -19,11 +20,15 @@ void PushButton::initStyleOption(QStyleOptionButton *option) const
     option->features &= ~(QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton);
 }
 
-void PushButton::paintEvent(QPaintEvent *event)
+void PushButton::paintEvent(QPaintEvent *)
 {
-    QPushButton::paintEvent(event);
-    QPainter painter(this);
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawControl(QStyle::CE_PushButton, option);
     drawActiveFrame(painter);
+    drawFocusRectangle(painter);
 }
 
 void PushButton::drawActiveFrame(QPainter &painter) const
@@ -33,4 +38,15 @@ void PushButton::drawActiveFrame(QPainter &painter) const
     painter.setPen(palette().color(QPalette::Shadow));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PushButton::drawFocusRectangle(QPainter &painter) const
+{
+    if (!hasFocus())
+        return;
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(4, 4, -4, -4);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }

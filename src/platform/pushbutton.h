@@ -7,9 +7,10 @@ class QPainter;
 class QStyleOptionButton;
 
 // A push button as the old framework draws it: only the window's active button (see
-// controls::activeButton) looks armed for Enter, by a dark one-pixel frame round its edge. The
-// style's own default-button look is never drawn, so the default button looks plain while
-// another button is active.
+// controls::activeButton) looks armed for Enter, by a dark one-pixel frame round its edge, and the
+// focused button shows a dotted focus rectangle inside its edge. The style's own default-button
+// and focus looks are never drawn, so the default button looks plain while another button is
+// active, and the frame never hides the focus.
 class PushButton : public QPushButton
 {
 public:
@@ -20,4 +21,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // drawActiveFrame - the dark frame, when this button is the window's active button.
     void drawActiveFrame(QPainter &painter) const;
+    // drawFocusRectangle - the focus rectangle, when this button has the focus.
+    void drawFocusRectangle(QPainter &painter) const;
 };

@@ -312,13 +312,18 @@ void TForm1::CheckBox1Click(QObject *)
     settingfile::writeFlag(CheckBox1->isChecked());
 }
 
-// The mode is these four properties and nothing else.
+// The mode is these four properties, and which buttons the keyboard reaches: in edit mode " OK"
+// and " Změnit text" lie under "Uložit text", and a focus moved there would be shown nowhere, while
+// Enter on " OK" ends the program and drops the typed text. The mouse cannot reach them either.
 void TForm1::showEditMode(bool edit)
 {
     Memo1->setReadOnly(!edit);
+    accessibility::announceEditable(Memo1, edit);
     controls::setVisible(Button1, edit);
     controls::setVisible(Button2, edit);
     controls::setVisible(Label2, edit);
+    for (GlyphButton *covered : {BitBtn1, BitBtn2})
+        covered->setFocusPolicy(edit ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void TForm1::loadNote()

@@ -44,8 +44,10 @@ class Autostart(unittest.TestCase):
         self.entry = os.path.join(self.home, ".config", "autostart", "kavorinlumex.desktop")
 
     def helper(self, *arguments, cwd=None, **environment):
+        variables = {name: value for name, value in dict(self.environment, **environment).items()
+                     if value is not None}
         return subprocess.run(["sh", HELPER, *arguments], capture_output=True, text=True,
-                              cwd=cwd or self.root, env=dict(self.environment, **environment))
+                              cwd=cwd or self.root, env=variables)
 
     def folder(self, name):
         path = os.path.join(self.root, name)
@@ -75,6 +77,8 @@ class Autostart(unittest.TestCase):
                 keys = entry_keys(self.entry)
                 self.assertEqual(unescape(keys["Path"]), folder)
                 self.assertEqual(keys["Exec"], "kavorinlumex")
+                # Desktops skip the entry once the program is gone.
+                self.assertEqual(keys["TryExec"], "kavorinlumex")
                 self.assertEqual(keys["Type"], "Application")
                 validation = subprocess.run(["desktop-file-validate", self.entry],
                                             capture_output=True, text=True)
@@ -116,12 +120,52 @@ class Autostart(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.dirname(self.entry)))
 
     def test_usage_errors(self):
-        for row, arguments in {"nothing": [], "two folders": [self.root, self.root],
-                               "remove with a folder": ["--remove", self.root]}.items():
+        self.folder("-x")
+        rows = {
+            "nothing": ([], None),
+            "two folders": ([self.root, self.root], None),
+            "remove with a folder": (["--remove", self.root], None),
+            "help with a folder": (["--help", self.root], None),
+            "the separator alone": (["--"], None),
+            "an empty folder name": ([""], None),
+            # An option is never taken for a folder, even where a folder of that name exists.
+            "unknown short option": (["-x"], "unknown option -x"),
+            "unknown long option": (["--folder", self.root], "unknown option --folder"),
+        }
+        for row, (arguments, complaint) in rows.items():
             with self.subTest(row=row):
                 result = self.helper(*arguments)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn("Usage:", result.stderr)
+                if complaint:
+                    self.assertIn(complaint, result.stderr)
+                self.assertFalse(os.path.exists(os.path.dirname(self.entry)))
+
+    def test_separator_takes_a_folder_that_starts_with_a_dash(self):
+        folder = self.folder("-notes")
+        result = self.helper("--", "-notes")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(unescape(entry_keys(self.entry)["Path"]), folder)
+
+    def test_messages_follow_the_locale(self):
+        czech = {"usage": "Použití:", "missing": "není existující adresář", "written": "se bude spouštět"}
+        english = {"usage": "Usage:", "missing": "is not an existing folder", "written": "will start at log-in"}
+        rows = {
+            "LANG Czech": ({"LANG": "cs_CZ.UTF-8"}, czech),
+            "LC_MESSAGES Czech over LANG English": ({"LANG": "en_GB.UTF-8", "LC_MESSAGES": "cs_CZ.UTF-8"}, czech),
+            "LC_ALL Czech": ({"LC_ALL": "cs_CZ.UTF-8", "LANG": "en_GB.UTF-8"}, czech),
+            "LC_ALL C over LANG Czech": ({"LC_ALL": "C", "LANG": "cs_CZ.UTF-8"}, english),
+            "no locale": ({}, english),
+        }
+        folder = self.folder("notes")
+        for row, (locale, texts) in rows.items():
+            with self.subTest(row=row):
+                variables = dict({"LC_ALL": None}, **locale)
+                self.assertIn(texts["usage"], self.helper(**variables).stderr)
+                self.assertIn(texts["missing"], self.helper("nowhere", **variables).stderr)
+                result = self.helper(folder, **variables)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(texts["written"], result.stdout)
 
     def test_rewrite_and_remove_leave_nothing_behind(self):
         first, second = self.folder("first"), self.folder("second")

@@ -34,9 +34,9 @@ def desktop_entry(path):
     return keys
 
 
-def render_manual_page(path):
+def render_manual_page(path, width=80):
     """The page as man shows it, and what groff complained about on the way."""
-    environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+    environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH=str(width))
     result = run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", path], env=environment)
     return result.returncode, result.stdout, result.stderr
 
@@ -74,7 +74,9 @@ class InstallTree(unittest.TestCase):
         self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
         keys = desktop_entry(path)
         # The window's WM_CLASS is "kavorinlumex", "KavorinLumex"; the desktop matches the class.
-        expected = {"Type": "Application", "Exec": "kavorinlumex", "Icon": "kavorinlumex",
+        # TryExec: a copy of the entry (in autostart, or with a Path= line) is skipped once the
+        # program is gone.
+        expected = {"Type": "Application", "TryExec": "kavorinlumex", "Exec": "kavorinlumex", "Icon": "kavorinlumex",
                     "Categories": "Utility;", "StartupNotify": "true",
                     "StartupWMClass": "KavorinLumex", "Terminal": "false"}
         self.assertEqual({key: keys.get(key) for key in expected}, expected)
@@ -131,6 +133,18 @@ class InstallTree(unittest.TestCase):
                         self.assertIn(message, plain)
                     for name in ("kavor_l.dat", "Kavor_l.vyp", "Windows-1250", "CR LF"):
                         self.assertIn(name, plain)
+
+    def test_names_are_never_hyphenated(self):
+        # A name broken at a line's end carries groff's U+2010 into what is copied from it.
+        for relative in layout.MANUAL_PAGES:
+            for width in range(40, 81, 4):
+                with self.subTest(page=relative, width=width):
+                    code, text, complaints = render_manual_page(self.path(relative), width)
+                    self.assertEqual((code, complaints), (0, ""))
+                    plain = re.sub(r".\x08", "", text)
+                    for broken in re.finditer(r"(\S+)\u2010\n\s*(\S+)", plain):
+                        word = broken.group(1) + broken.group(2)
+                        self.assertNotRegex(word, r"[_/$~]|\w\.\w|kavorinlumex", f"hyphenated: {broken.group(0)!r}")
 
 
 if __name__ == "__main__":

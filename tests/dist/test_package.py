@@ -2,8 +2,11 @@
 # SPDX-FileCopyrightText: 2025-2026 The KavorinLumex authors
 """scripts/package.sh makes a hardened Debian package that lintian accepts."""
 
+import filecmp
 import gzip
 import os
+import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -29,6 +32,7 @@ class Package(unittest.TestCase):
         if result.returncode != 0:
             raise AssertionError(f"scripts/package.sh failed:\n{result.stderr[-4000:]}")
         cls.deb = result.stdout.splitlines()[-1]
+        cls.dbgsym = cls.deb.replace("kavorinlumex_", "kavorinlumex-dbgsym_").replace(".deb", ".ddeb")
         cls.scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-deb-")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.scratch.name], check=True)
 
@@ -60,16 +64,25 @@ class Package(unittest.TestCase):
                 files.add(path.removeprefix("usr/"))
         self.assertEqual(files, set(layout.FILES))
 
+    @staticmethod
+    def relations(value):
+        """A relation field as a list of alternatives, each a list of package names."""
+        return [[choice.strip().split(" ")[0] for choice in item.split("|")] for item in value.split(",")]
+
     def test_control_fields(self):
-        depends = [item.strip().split(" ")[0] for item in self.field("Depends").split(",")]
-        for needed in ("qt6-qpa-plugins", "fonts-liberation2", "qt6-translations-l10n",
-                       "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
-            self.assertIn(needed, depends)
-        self.assertEqual(self.field("Recommends"), "qt6-wayland")
+        depends = self.relations(self.field("Depends"))
+        for needed in ("qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
+            self.assertIn([needed], depends)
+        # The layout's face, from either Liberation package.
+        self.assertIn(["fonts-liberation2", "fonts-liberation"], depends)
+        # Without Qt's Czech texts the program runs, with those texts in English.
+        self.assertNotIn(["qt6-translations-l10n"], depends)
+        self.assertEqual(self.relations(self.field("Recommends")), [["qt6-translations-l10n"], ["qt6-wayland"]])
         self.assertEqual(self.field("Version"), "0.6-1")
         changelog = os.path.join(self.scratch.name, "usr/share/doc/kavorinlumex/changelog.Debian.gz")
         with gzip.open(changelog, "rt", encoding="utf-8") as entries:
-            self.assertTrue(entries.readline().startswith("kavorinlumex (0.6-1) "))
+            # Built for Debian 12, as the README says.
+            self.assertTrue(entries.readline().startswith("kavorinlumex (0.6-1) bookworm;"))
         summary, _, extended = self.field("Description").partition("\n")
         self.assertTrue(summary.strip())
         self.assertGreater(len(extended.splitlines()), 3, "an extended description")
@@ -109,7 +122,9 @@ class Package(unittest.TestCase):
             self.assertNotIn("Status: install", status.stdout)
 
     def test_binary_is_hardened_stripped_and_without_runpath(self):
-        binary = os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex")
+        self.assert_hardened_and_stripped(os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex"))
+
+    def assert_hardened_and_stripped(self, binary):
         header = run(["readelf", "-hW", binary], check=True).stdout
         self.assertRegex(header, r"Type:\s+DYN", "a position-independent executable")
         dynamic = run(["readelf", "-dW", binary], check=True).stdout
@@ -123,6 +138,56 @@ class Package(unittest.TestCase):
         symbols = run(["readelf", "--dyn-syms", "-W", binary], check=True).stdout
         self.assertIn("__stack_chk_fail", symbols)
         self.assertRegex(symbols, r"__\w+_chk@", "FORTIFY_SOURCE")
+
+    def test_debugging_information_is_in_the_dbgsym_package(self):
+        binary = os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex")
+        notes = run(["readelf", "-nW", binary], check=True).stdout
+        build_id = re.search(r"Build ID: ([0-9a-f]+)", notes).group(1)
+        self.assertIn(".gnu_debuglink", run(["readelf", "-SW", binary], check=True).stdout)
+        self.assertTrue(os.path.isfile(self.dbgsym), self.dbgsym)
+        self.assertEqual(run(["dpkg-deb", "-f", self.dbgsym, "Package"], check=True).stdout.strip(),
+                         "kavorinlumex-dbgsym")
+        with tempfile.TemporaryDirectory(prefix="kavorinlumex-dbgsym-") as unpacked:
+            subprocess.run(["dpkg-deb", "-x", self.dbgsym, unpacked], check=True)
+            debug = os.path.join(unpacked, "usr/lib/debug/.build-id", build_id[:2], build_id[2:] + ".debug")
+            self.assertTrue(os.path.isfile(debug), f"no {debug}")
+            self.assertIn(".debug_info", run(["readelf", "-SW", debug], check=True).stdout)
+            # Its checksums name its files as dpkg does, relative to the root.
+            with tempfile.TemporaryDirectory(prefix="kavorinlumex-dbgsym-control-") as control:
+                subprocess.run(["dpkg-deb", "-e", self.dbgsym, control], check=True)
+                checked = subprocess.run(["md5sum", "--check", "--strict", os.path.join(control, "md5sums")],
+                                         cwd=unpacked, capture_output=True, text=True)
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_built_at_debians_optimisation(self):
+        flags = run(["grep", "-rh", "^CXX_FLAGS", os.path.join(PACKAGE_BUILD_DIR, "src", "CMakeFiles",
+                                                              "kavorinlumex.dir", "flags.make")], check=True).stdout
+        self.assertIn("-O2", flags.split())
+        self.assertNotIn("-O3", flags.split())
+
+    def test_install_from_source_is_hardened_stripped_and_removable(self):
+        # The README's install from source: the package's build, installed and stripped by CMake.
+        with tempfile.TemporaryDirectory(prefix="kavorinlumex-prefix-") as prefix:
+            installed = run(["cmake", "--install", PACKAGE_BUILD_DIR, "--strip", "--prefix", prefix])
+            self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+            self.assert_hardened_and_stripped(os.path.join(prefix, "bin", "kavorinlumex"))
+            with open(os.path.join(PACKAGE_BUILD_DIR, "install_manifest.txt")) as manifest:
+                removed = subprocess.run(["xargs", "-d", "\n", "rm", "-f", "--"], stdin=manifest,
+                                         capture_output=True, text=True)
+            self.assertEqual(removed.returncode, 0, removed.stderr)
+            left = [os.path.join(folder, name) for folder, _, files in os.walk(prefix) for name in files]
+            self.assertEqual(left, [])
+
+    def test_two_builds_give_the_same_bytes(self):
+        # A build folder beside the first: moc reaches the sources by paths relative to it.
+        again = PACKAGE_BUILD_DIR.rstrip(os.sep) + "-again"
+        self.addCleanup(shutil.rmtree, again, ignore_errors=True)
+        result = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), again])
+        self.assertEqual(result.returncode, 0, result.stderr[-4000:])
+        second = result.stdout.splitlines()[-1]
+        self.assertTrue(filecmp.cmp(self.deb, second, shallow=False), "the .deb differs")
+        second_dbgsym = os.path.join(os.path.dirname(second), os.path.basename(self.dbgsym))
+        self.assertTrue(filecmp.cmp(self.dbgsym, second_dbgsym, shallow=False), "the -dbgsym package differs")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ accessibility bus and its registry as on a desktop; libatspi connects once per p
 bus lives as long as the process. No desktop's screen reader and no other test sees the
 programs started here. Needs the python3-gi bindings of Debian's own interpreter."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -119,3 +120,24 @@ def press(node):
     """Presses a button through its accessible action, as a screen reader's user can."""
     names = [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
     Atspi.Action.do_action(node, names.index("Press") if "Press" in names else 0)
+
+
+@contextlib.contextmanager
+def events(kind):
+    """Collects the events of a kind ("object:state-changed:editable") that reach this process
+    while the block runs, as (source name, detail1); heard() delivers those pending and returns
+    the list."""
+    from gi.repository import GLib
+    collected = []
+    listener = Atspi.EventListener.new(lambda event: collected.append((event.source.get_name(), event.detail1)))
+    listener.register(kind)
+
+    def heard():
+        while GLib.MainContext.default().iteration(False):
+            pass
+        return collected
+
+    try:
+        yield heard
+    finally:
+        listener.deregister(kind)

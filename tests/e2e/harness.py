@@ -42,13 +42,15 @@ class E2ETestCase(unittest.TestCase):
 
     screen = (1280, 1024)
     dpi = 96
+    xft_dpi = None  # a desktop set to another density says so in the X resources
+    scale = 1  # how much Qt scales the window for that density
     session_class = XSession
 
     @classmethod
     def setUpClass(cls):
         if not os.access(BINARY, os.X_OK):
             raise unittest.SkipTest(f"no program at {BINARY}; set KAVORINLUMEX_BINARY")
-        cls.x = cls.session_class(*cls.screen, dpi=cls.dpi)
+        cls.x = cls.session_class(*cls.screen, dpi=cls.dpi, xft_dpi=cls.xft_dpi)
         cls.addClassCleanup(cls.x.stop)
         cls.x.start()
 
@@ -111,7 +113,8 @@ class E2ETestCase(unittest.TestCase):
         if program.appeared is None:
             program.appeared = time.monotonic()
         self.x.wait_settled(window)
-        poll_until(lambda: self.x.image(window).count(HEADING, lambda rgb: rgb == (0, 0, 255)) > 50,
+        heading = tuple(round(c * self.scale) for c in HEADING)
+        poll_until(lambda: self.x.image(window).count(heading, lambda rgb: rgb == (0, 0, 255)) > 50,
                    WINDOW_TIMEOUT, 0.1, "the window to be drawn")
         return window
 
@@ -129,13 +132,13 @@ class E2ETestCase(unittest.TestCase):
                 geometry["width"] + left + right, geometry["height"] + top + bottom)
 
     def assert_centred(self, window):
-        """Centred on the screen by the outer size, frame included, as the window manager framed it."""
+        """Centred on the screen by the outer size, frame included, as the window manager framed it,
+        to the device pixel: the quotients' remainders dropped."""
         self.x.wait_settled(window)
 
         def centred():
             left, top, width, height = self.outer_rect(window)
-            return (abs(left - max(0, (self.screen[0] - width) // 2)) <= 1
-                    and abs(top - max(0, (self.screen[1] - height) // 2)) <= 1)
+            return (left, top) == (max(0, (self.screen[0] - width) // 2), max(0, (self.screen[1] - height) // 2))
 
         # A box that is resized once shown is centred again; give it the moment that takes.
         try:
@@ -144,8 +147,7 @@ class E2ETestCase(unittest.TestCase):
             pass  # the assertions below say by how much it missed
         left, top, width, height = self.outer_rect(window)
         self.assertGreater(height, self.x.geometry(window)["height"], "the window manager should have framed it")
-        self.assertAlmostEqual(left, max(0, (self.screen[0] - width) // 2), delta=1)
-        self.assertAlmostEqual(top, max(0, (self.screen[1] - height) // 2), delta=1)
+        self.assertEqual((left, top), (max(0, (self.screen[0] - width) // 2), max(0, (self.screen[1] - height) // 2)))
 
     def assert_shown_whole(self, window):
         """The screen shows all that the window drew, not only its latest drawing."""

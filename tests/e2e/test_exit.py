@@ -27,17 +27,23 @@ class OkButtonTest(E2ETestCase):
         self.assert_ends_at_once(program)
         self.assertEqual(self.snapshot(), before)
 
-    def test_ok_in_edit_mode_drops_the_typed_text(self):
+    def test_keyboard_cannot_reach_ok_in_edit_mode(self):
         program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
         before = self.snapshot()
         self.enter_edit_mode(window)
         self.x.click(window, centre(MEMO))
         self.x.key("ctrl+a")
         self.x.type("nic neuložit")
-        self.assertEqual(self.memo_text(window), "nic neuložit")
-        # "Uložit text" lies over " OK" now; the keyboard still reaches it, next after the memo.
+        # " OK" and " Změnit text" lie under "Uložit text": Tab from the memo passes over them to
+        # the next button, "Informace o programu", and Return opens its box instead of ending the
+        # program with the typed text.
         self.x.key("Tab", "Return")
-        self.assert_ends_at_once(program)
+        box = self.wait_box(program)
+        self.assertIsNone(program.poll(), "the program ended")
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assert_box_closes(box)
+        self.assertEqual(self.memo_text(window), "nic neuložit")
         self.assertEqual(self.snapshot(), before)
 
 

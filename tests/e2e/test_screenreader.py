@@ -67,6 +67,20 @@ class ScreenReaderTest(E2ETestCase):
         atspi.press(self.control(frame, "push button", " OK"))
         self.assertEqual(program.wait(10), 0)
 
+    def test_edit_mode_announces_the_memo_editable_and_back(self):
+        program, app = self.reader_start()
+        frame = atspi.window(app, "frame", MAIN_TITLE)
+        with atspi.events("object:state-changed:editable") as heard:
+            atspi.press(self.control(frame, "push button", " Změnit text"))
+            atspi.poll_until(lambda: ("Text připomínky", 1) in heard(), 10,
+                             message="the memo to be announced editable")
+            atspi.press(self.control(frame, "push button", "Storno"))
+            atspi.poll_until(lambda: ("Text připomínky", 0) in heard(), 10,
+                             message="the memo to be announced read-only")
+        # The covered buttons leave the keyboard's reach with edit mode and come back with normal mode.
+        focusable = atspi.Atspi.StateType.FOCUSABLE
+        self.assertTrue(self.control(frame, "push button", " OK").get_state_set().contains(focusable))
+
     def test_error_box_is_an_alert_with_its_message(self):
         program, app = self.reader_start(note=None)
         box = atspi.window(app, "alert", "KavorinLumex")

@@ -4,6 +4,7 @@ compositor, with no X server anywhere, shows its window with the note, and SIGTE
 with exit code 0."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -129,6 +130,25 @@ class WaylandTest(unittest.TestCase):
         self.assertEqual(program.wait(10), 0)
         self.assertEqual((Path(self.dir) / NOTE).read_bytes(), note)
         self.assertEqual((Path(self.dir) / SETTING).read_bytes(), b"0\r\n")
+
+    def test_about_box_is_a_child_of_the_window(self):
+        # The one thing Wayland lets a program say about a dialog: its parent. Where the box goes
+        # and what its title bar offers stay weston's and Qt's decoration's.
+        os.environ["WAYLAND_DEBUG"] = "client"
+        self.addCleanup(os.environ.pop, "WAYLAND_DEBUG", None)
+        (Path(self.dir) / NOTE).write_bytes(b"Ahoj\r\n")
+        (Path(self.dir) / SETTING).write_bytes(b"0\r\n")
+        program = Program(self.weston, self.dir).start()
+        self.addCleanup(program.stop)
+        app = atspi.application(program.process.pid)
+        frame = atspi.window(app, "frame", "KavorinLumex 0.6")
+        atspi.press([c for c in atspi.children(frame) if c.get_name() == "Informace o programu"][0])
+        atspi.window(app, "alert", "KavorinLumex")
+        log = program.stderr_text()
+        toplevels = re.findall(r"xdg_toplevel@(\d+)\.set_title\(\"([^\"]*)\"\)", log)
+        ids = {title: number for number, title in toplevels}
+        self.assertIn("KavorinLumex", ids, "no about box on the protocol")
+        self.assertIn(f"xdg_toplevel@{ids['KavorinLumex']}.set_parent(xdg_toplevel@{ids['KavorinLumex 0.6']})", log)
 
 
 if __name__ == "__main__":

@@ -63,9 +63,36 @@ class MessageBoxPlacementTest(E2ETestCase):
         box = self.wait_box(program)
         self.assert_centred(box)
         self.assert_shown_whole(box)
+        # A dialog of the main window, not of the application at large (Wayland knows no other).
+        self.assertIn(f"window id # {window:#x}", self.x.prop(box, "WM_TRANSIENT_FOR"))
         self.x.activate(box)
         self.x.key("Return")
         self.assert_box_closes(box)
+
+
+class DenseScreenPlacementTest(E2ETestCase):
+    """At 120 dpi Qt scales the window by 1.25, and neither its frame nor the screen is a multiple
+    of that: the window and the boxes are centred in the screen's own pixels all the same."""
+
+    dpi = xft_dpi = 120
+    scale = 1.25
+
+    def test_main_window_and_about_box(self):
+        program, window = self.start()
+        self.assertEqual(self.x.geometry(window)["width"], round(SIZE[0] * self.scale), "Qt should scale the window")
+        self.assert_centred(window)
+        self.x.click(window, tuple(round(c * self.scale) for c in centre(ABOUT_BUTTON)))
+        box = self.wait_box(program)
+        self.assert_centred(box)
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assert_box_closes(box)
+
+
+class DoubleDensityPlacementTest(DenseScreenPlacementTest):
+    screen = (2560, 2048)
+    dpi = xft_dpi = 192
+    scale = 2
 
 
 class SmallScreenTest(E2ETestCase):

@@ -31,6 +31,7 @@ struct SeenBox
     QMessageBox::Icon icon;
     Qt::TextFormat textFormat;
     QStringList buttons;
+    int buttonIcons; // buttons that show an icon beside their caption
     bool mainWindowVisible;
 };
 
@@ -68,9 +69,12 @@ private:
             return;
         m_answering = box;
         QStringList buttons;
-        for (QAbstractButton *button : box->buttons())
+        int buttonIcons = 0;
+        for (QAbstractButton *button : box->buttons()) {
             buttons << button->text().remove(u'&');
-        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat(), buttons,
+            buttonIcons += !button->icon().isNull();
+        }
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat(), buttons, buttonIcons,
                       Form1 && Form1->isVisible()});
         if (whileOpen)
             whileOpen(box);

@@ -5,7 +5,45 @@
 #include "platform/vectorpicture.h"
 #include "support/formfixture.h"
 
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QStyle>
+#include <QToolTip>
+
+// Follows the pointer as Qt delivers its moves, and times a hint from the pointer's last move to
+// the hint's appearance. Parks the pointer off the window when it goes, so that no later test
+// meets a hovered button.
+class HintClock : public QObject
+{
+public:
+    HintClock() { qApp->installEventFilter(this); }
+    ~HintClock() override { QCursor::setPos(0, 0); }
+
+    void moveTo(QWidget *widget, QPoint position = {})
+    {
+        m_shownAfter = -1;
+        QTest::mouseMove(widget, position);
+    }
+    QWidget *pointerOver() const { return m_over; }
+    qint64 shownAfter() const { return m_shownAfter; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+            m_over = static_cast<QWidget *>(watched);
+            m_sinceMove.start();
+        } else if (event->type() == QEvent::Show && watched->inherits("QTipLabel") && m_shownAfter < 0) {
+            m_shownAfter = m_sinceMove.elapsed();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_over;
+    QElapsedTimer m_sinceMove;
+    qint64 m_shownAfter = -1;
+};
 
 // The window as it opens: frame, layout, keyboard and focus, the error box and the about box.
 class TestForm1 : public QObject
@@ -282,6 +320,56 @@ private Q_SLOTS:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
     }
 
+    // At rest a hint comes after half a second; it goes as soon as the pointer leaves its control;
+    // moving straight on to the next control brings that one's hint after the short delay.
+    void hintsComeAndGoWithThePointer()
+    {
+        TForm1 *form = opened->form.get();
+        showActive(form);
+        HintClock clock;
+        clock.moveTo(form, {10, 30});
+        clock.moveTo(form->BitBtn2);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), form->BitBtn2->toolTip());
+        // Qt's coarse timers may fire up to 5 % early, and Qt starts its timer a moment before the
+        // clock sees the move: nowhere near the 50 ms of the follow-on.
+        QVERIFY2(clock.shownAfter() >= Application::hintDelay * 9 / 10,
+                 qPrintable(QString("shown after %1 ms at rest").arg(clock.shownAfter())));
+
+        clock.moveTo(form, {400, 384}); // the gap between " Změnit text" and "Informace o programu"
+        QTRY_COMPARE(clock.pointerOver(), static_cast<QWidget *>(form));
+        QVERIFY2(!QToolTip::isVisible(), "the hint stays after the pointer left its control");
+
+        clock.moveTo(form->BitBtn3);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QCOMPARE(QToolTip::text(), form->BitBtn3->toolTip());
+        QVERIFY2(clock.shownAfter() < Application::hintDelay,
+                 qPrintable(QString("shown after %1 ms straight on").arg(clock.shownAfter())));
+    }
+
+    void anyKeyPressTakesTheHintDown_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Shift") << int(Qt::Key_Shift);
+        QTest::newRow("Control") << int(Qt::Key_Control);
+        QTest::newRow("a letter") << int(Qt::Key_A);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void anyKeyPressTakesTheHintDown()
+    {
+        QFETCH(int, key);
+        TForm1 *form = opened->form.get();
+        showActive(form);
+        HintClock clock;
+        clock.moveTo(form, {10, 30});
+        clock.moveTo(form->CheckBox1);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY2(!QToolTip::isVisible(), "the hint stays after a key press");
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
+    }
+
     void focusStartsInTheMemo()
     {
         showActive(opened->form.get());
@@ -294,8 +382,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("forwards");
         QTest::newRow("normal mode skips hidden buttons")
             << false << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "CheckBox1", "Memo1"};
-        QTest::newRow("edit mode keeps the covered buttons")
-            << true << QStringList{"BitBtn1", "BitBtn2", "BitBtn3", "Button1", "Button2", "CheckBox1", "Memo1"};
+        // " OK" and " Změnit text" lie under "Uložit text": a focus there would be shown nowhere.
+        QTest::newRow("edit mode skips the covered buttons")
+            << true << QStringList{"BitBtn3", "Button1", "Button2", "CheckBox1", "Memo1"};
     }
 
     void tabOrder()
@@ -303,8 +392,10 @@ private Q_SLOTS:
         QFETCH(bool, editMode);
         QFETCH(QStringList, forwards);
         showActive(opened->form.get());
-        if (editMode)
-            opened->form->BitBtn2Click(opened->form->BitBtn2);
+        // Through edit mode and back first: normal mode gives the covered buttons back.
+        opened->form->BitBtn2Click(opened->form->BitBtn2);
+        if (!editMode)
+            opened->form->Button2Click(opened->form->Button2);
         opened->form->Memo1->setFocus();
         for (const QString &expected : forwards) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -322,23 +413,31 @@ private Q_SLOTS:
 
     void arrowKeysMoveAmongButtons_data()
     {
+        QTest::addColumn<bool>("editMode");
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("to");
-        QTest::newRow("right") << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
-        QTest::newRow("down") << "BitBtn2" << int(Qt::Key_Down) << "BitBtn3";
-        QTest::newRow("left") << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
-        QTest::newRow("up") << "BitBtn3" << int(Qt::Key_Up) << "BitBtn2";
-        QTest::newRow("down from the last button to the box") << "BitBtn3" << int(Qt::Key_Down) << "CheckBox1";
-        QTest::newRow("up from the box") << "CheckBox1" << int(Qt::Key_Up) << "BitBtn3";
+        QTest::newRow("right") << false << "BitBtn1" << int(Qt::Key_Right) << "BitBtn2";
+        QTest::newRow("down") << false << "BitBtn2" << int(Qt::Key_Down) << "BitBtn3";
+        QTest::newRow("left") << false << "BitBtn2" << int(Qt::Key_Left) << "BitBtn1";
+        QTest::newRow("up") << false << "BitBtn3" << int(Qt::Key_Up) << "BitBtn2";
+        QTest::newRow("down from the last button to the box") << false << "BitBtn3" << int(Qt::Key_Down) << "CheckBox1";
+        QTest::newRow("up from the box") << false << "CheckBox1" << int(Qt::Key_Up) << "BitBtn3";
+        QTest::newRow("edit mode: up past the covered buttons") << true << "BitBtn3" << int(Qt::Key_Up) << "Memo1";
+        QTest::newRow("edit mode: left past the covered buttons") << true << "BitBtn3" << int(Qt::Key_Left) << "Memo1";
+        QTest::newRow("edit mode: down to the save button") << true << "BitBtn3" << int(Qt::Key_Down) << "Button1";
+        QTest::newRow("edit mode: up from the box") << true << "CheckBox1" << int(Qt::Key_Up) << "Button2";
     }
 
     void arrowKeysMoveAmongButtons()
     {
+        QFETCH(bool, editMode);
         QFETCH(QString, from);
         QFETCH(int, key);
         QFETCH(QString, to);
         showActive(opened->form.get());
+        if (editMode)
+            opened->form->BitBtn2Click(opened->form->BitBtn2);
         widgetNamed(from)->setFocus();
         QTest::keyClick(widgetNamed(from), Qt::Key(key));
         QCOMPARE(nameOf(QApplication::focusWidget()), to);
@@ -368,6 +467,45 @@ private Q_SLOTS:
         const QStringList clicks = clicksDuring([&] { QTest::keyClick(target, Qt::Key_Return); });
         QCOMPARE(clicks, pressed.isEmpty() ? QStringList() : QStringList{pressed});
         QCOMPARE(clicksDuring([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }), QStringList());
+    }
+
+    void focusedButtonsShowTheFocusRectangle_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Uložit text") << "Button1";
+        QTest::newRow("Storno") << "Button2";
+        QTest::newRow("Informace o programu") << "BitBtn3";
+    }
+
+    // The dotted rectangle 4 px inside the edge, within the dark frame the focused button wears.
+    void focusedButtonsShowTheFocusRectangle()
+    {
+        QFETCH(QString, button);
+        showActive(opened->form.get());
+        opened->form->BitBtn2Click(opened->form->BitBtn2);
+        auto *pushButton = qobject_cast<QPushButton *>(widgetNamed(button));
+        const auto look = [pushButton] { return pushButton->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        opened->form->Memo1->setFocus();
+        const QImage unfocused = look();
+        // Styles draw the focus rectangle once the keyboard has moved the focus.
+        for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != pushButton; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), pushButton);
+        const QImage focused = look();
+        const QRect inside = pushButton->rect().adjusted(4, 4, -5, -5);
+        int changed = 0, perimeter = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            for (const int y : {inside.top(), inside.bottom()}) {
+                changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+                ++perimeter;
+            }
+        for (int y = inside.top() + 1; y < inside.bottom(); ++y)
+            for (const int x : {inside.left(), inside.right()}) {
+                changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+                ++perimeter;
+            }
+        QVERIFY2(changed >= perimeter / 3, qPrintable(QString("%1 of %2 pixels of the focus rectangle drawn")
+                                                          .arg(changed).arg(perimeter)));
     }
 
     void onlyTheActiveButtonWearsTheFrame_data()
@@ -467,6 +605,7 @@ private Q_SLOTS:
         QCOMPARE(box.title, QString("KavorinLumex"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttonIcons, 0);
     }
 
     // A handler run by a change from code hands its failure on; a second failure before the
@@ -517,6 +656,7 @@ private Q_SLOTS:
         QCOMPARE(box.title, QString("KavorinLumex"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttons, QStringList{"OK"});
+        QCOMPARE(box.buttonIcons, 0);
         QCOMPARE(box.textFormat, Qt::PlainText);
         // Each LF CR separator of the text starts one line of the box.
         QCOMPARE(TForm1::aboutText().count("\n\r"), 4);
