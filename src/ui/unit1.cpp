@@ -322,8 +322,12 @@ void TForm1::showEditMode(bool edit)
     controls::setVisible(Button1, edit);
     controls::setVisible(Button2, edit);
     controls::setVisible(Label2, edit);
+    // The buttons that "Uložit text" covers are out of the keyboard's reach in edit mode, and
+    // " OK" is no default button there: Enter would end the program unseen, and the typed text
+    // with it.
     for (GlyphButton *covered : {BitBtn1, BitBtn2})
         covered->setFocusPolicy(edit ? Qt::NoFocus : Qt::StrongFocus);
+    BitBtn1->setDefault(!edit);
 }
 
 void TForm1::loadNote()

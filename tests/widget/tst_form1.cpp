@@ -445,21 +445,29 @@ private Q_SLOTS:
 
     void enterPressesTheActiveButton_data()
     {
+        QTest::addColumn<bool>("editMode");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("pressed");
-        QTest::newRow("memo keeps Enter") << "Memo1" << "";
-        QTest::newRow("focused OK button") << "BitBtn1" << "BitBtn1";
-        QTest::newRow("focused edit button") << "BitBtn2" << "BitBtn2";
-        QTest::newRow("check box: the default button") << "CheckBox1" << "BitBtn1";
-        QTest::newRow("window itself: the default button") << "Form1" << "BitBtn1";
+        QTest::newRow("memo keeps Enter") << false << "Memo1" << "";
+        QTest::newRow("focused OK button") << false << "BitBtn1" << "BitBtn1";
+        QTest::newRow("focused edit button") << false << "BitBtn2" << "BitBtn2";
+        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
+        QTest::newRow("window itself: the default button") << false << "Form1" << "BitBtn1";
+        // " OK" lies under "Uložit text": Enter must not end the program and drop the typed text.
+        QTest::newRow("edit mode, check box: no button") << true << "CheckBox1" << "";
+        QTest::newRow("edit mode, window itself: no button") << true << "Form1" << "";
+        QTest::newRow("edit mode, focused Uložit text") << true << "Button1" << "Button1";
     }
 
     void enterPressesTheActiveButton()
     {
+        QFETCH(bool, editMode);
         QFETCH(QString, focus);
         QFETCH(QString, pressed);
         showActive(opened->form.get());
         keepOkFromExiting(opened->form.get());
+        if (editMode)
+            opened->form->BitBtn2Click(opened->form->BitBtn2);
         QWidget *target = focus == "Form1" ? opened->form.get() : widgetNamed(focus);
         QVERIFY(target);
         target->setFocus();
