@@ -99,6 +99,49 @@ class DescriptorLimitTest(E2ETestCase):
         self.assertEqual(program.wait(10), 0)
 
 
+MiB = 1024 * 1024
+
+
+class AddressSpaceLimitTest(E2ETestCase):
+    """Under an address-space limit a note that cannot be held is refused like one beyond the
+    capacity: the box, then the window as after any failed load, and no crash."""
+
+    def smallest_limit_for_a_short_note(self):
+        """The smallest address-space limit, in steps of 32 MiB, under which a start on a short
+        note shows its window. Qt's threads reserve room per core, so it is found, not fixed."""
+        for limit in range(128 * MiB, 1024 * MiB, 32 * MiB):
+            self.new_dir()
+            self.files()
+            program = self.launch(rlimits={resource.RLIMIT_AS: (limit, limit)})
+            try:
+                poll_until(lambda: self.x.windows(MAIN_TITLE), 5, 0.1, "the main window")
+            except AssertionError:
+                program.stop()
+                continue
+            program.process.send_signal(signal.SIGTERM)
+            self.assertEqual(program.wait(10), 0)
+            return limit
+        self.fail("no start on a short note under 1 GiB of address space")
+
+    def test_a_note_that_cannot_be_held_is_refused(self):
+        limit = self.smallest_limit_for_a_short_note()
+        # A long note within the capacity, which needs far more than that room.
+        self.new_dir()
+        line = "Zítra v 8:00 porada v zasedačce, kůň úpěl ďábelské ódy. ".encode("cp1250") * 2 + b"\r\n"
+        self.files(note=line * (12 * MiB // len(line)))
+        program = self.launch(rlimits={resource.RLIMIT_AS: (limit, limit)})
+        box = self.wait_box(program)
+        self.assertEqual(self.x.message_box_text(box), "Text exceeds memo capacity.")
+        self.x.activate(box)
+        self.x.key("Return")
+        self.assert_box_closes(box)
+        window = self.main_window(program)
+        self.assertEqual(self.memo_text(window), "Memo1\n")
+        self.assertIsNone(program.poll(), "the program ended")
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(10), 0)
+
+
 if __name__ == "__main__":
     import unittest
     unittest.main()
