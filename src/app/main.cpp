@@ -14,6 +14,7 @@ int main()
     Application application(program::command);
     new TForm1; // lives until the immediate exit; Form1 refers to it
     controls::placeCentred(Form1);
+    controls::redrawWhenFirstActive(Form1);
     Form1->show();
     Application::run();
 }

@@ -28,9 +28,9 @@
 
 namespace {
 
-// The program's look on top of the desktop's style: Qt's tooltips with the timing of the old
-// framework's hints, and dialog buttons with their caption alone, as the old framework's message
-// boxes have them (desktop styles give "OK" an icon).
+// The program's look on top of the desktop's style: Qt's tooltips with the hints' timing, and
+// dialog buttons with their caption alone (desktop styles give "OK" an icon; a message box's OK
+// button is its caption and nothing else).
 class ProgramStyle : public QProxyStyle
 {
 public:
@@ -221,6 +221,7 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
     // A screen reader names the box by its caption; the message itself is its description.
     box->setAccessibleDescription(text);
     controls::placeCentred(box.get());
+    controls::redrawWhenFirstActive(box.get());
     box->exec();
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-// The stand-in for the old framework's application object: the title every message box carries,
-// the error box, the guard through which every handler runs, and the immediate exit.
+// The program's application object: the title every message box carries, the error box, the
+// guard through which every handler runs, and the immediate exit.
 class Application : public QApplication
 {
 public:

@@ -119,16 +119,13 @@ void centreFramed(QWindow *handle)
 
 // The window manager adds the frame only once the window is shown, and Qt takes it for zero until
 // then; a message box learns its own size only as it is shown, and may still change it after it
-// was framed. So the window is centred again whenever its size changes, by its frame's corner once
+// is framed. So the window is centred again whenever its size changes, by its frame's corner once
 // the frame is known.
 //
 // Qt may see the frame before the window manager has published its extents, and then measures
-// the frame window itself, invisible resize borders included: the window was placed that much
-// off. And under metacity's compositor a window placed this way showed only what it drew once it
-// was active: its first drawing, made while the window manager was still placing it, never
-// reached the screen, and the main window's face and heading stayed black. So when the window is
-// first activated, the window manager is done with it: it is centred again by the frame it really
-// has, and drawn again whole.
+// the frame window itself, invisible resize borders included, which places the window that much
+// off. When the window is first activated, the window manager is done with it: it is centred
+// again by the frame it really has.
 class CentreOnceFramed : public QObject
 {
 public:
@@ -153,10 +150,9 @@ protected:
             m_activated = true;
             if (m_framed)
                 centreFramed(handle);
-            m_window->update();
             break;
         case QEvent::Show:
-            // Only the native window hears when it is framed and drawn.
+            // Only the native window hears when it is framed.
             if (handle && watched == m_window && !m_framed)
                 handle->installEventFilter(this);
             break;
@@ -183,6 +179,26 @@ private:
     bool m_activated = false;
 };
 
+// Under a compositing window manager (metacity's, for one) a window drawn while the window
+// manager is still placing it can show only what it draws after it is active: its first drawing
+// never reaches the screen, and the main window's face and heading stay black. The window is
+// drawn again whole when it is first activated.
+class RedrawWhenFirstActive : public QObject
+{
+public:
+    explicit RedrawWhenFirstActive(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            static_cast<QWidget *>(watched)->update();
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void pressActiveButtonOnEnter(QWidget *window)
@@ -194,6 +210,11 @@ void placeCentred(QWidget *window)
 {
     window->move(centredTopLeft(window->frameGeometry().size()));
     window->installEventFilter(new CentreOnceFramed(window));
+}
+
+void redrawWhenFirstActive(QWidget *window)
+{
+    new RedrawWhenFirstActive(window);
 }
 
 } // namespace controls

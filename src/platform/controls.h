@@ -4,7 +4,8 @@
 class QPushButton;
 class QWidget;
 
-// Focus rules of the old framework that Qt widgets do not have on their own.
+// Focus rules that Qt widgets do not have on their own: a hidden control hands the focus to its
+// window, and Enter presses the window's active button wherever it lands.
 namespace controls {
 
 // setVisible - shows or hides a control. A control that loses the focus by being hidden hands
@@ -23,5 +24,9 @@ void pressActiveButtonOnEnter(QWidget *window);
 // (frame included), never further left or up than the screen's edge; call it before the window
 // is shown. It follows the window's size until the window manager has framed it.
 void placeCentred(QWidget *window);
+
+// redrawWhenFirstActive - draws the window again whole when it is first activated: under a
+// compositing window manager what it drew while it was being placed may never reach the screen.
+void redrawWhenFirstActive(QWidget *window);
 
 } // namespace controls

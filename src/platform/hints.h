@@ -3,8 +3,8 @@
 
 class QWidget;
 
-// Hints as the old framework shows them, on Qt's tooltips: Qt decides where and in which style a
-// hint shows; this decides when it comes and when it goes.
+// Hints on Qt's tooltips, with their own timing: Qt decides where and in which style a hint
+// shows; this decides when it comes and when it goes.
 namespace hints {
 
 // install - from now on a hint goes at once when the pointer leaves its control, at any key press

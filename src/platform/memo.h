@@ -3,7 +3,7 @@
 
 #include <QPlainTextEdit>
 
-// A multi-line text box as the old framework's memo behaves: it keeps Enter and Escape for
+// The note's multi-line text box, behaving as an edit control does: it keeps Enter and Escape for
 // itself, passes Tab on, centres every line, and wraps at word boundaries (inside a word only
 // where the word alone does not fit). It is also the gate of the note's text: whatever enters it,
 // by setText, keys, an input method, a paste or a drop, is cut at its first NUL, holds only

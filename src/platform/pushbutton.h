@@ -6,7 +6,7 @@
 class QPainter;
 class QStyleOptionButton;
 
-// A push button as the old framework draws it: only the window's active button (see
+// A push button that wears the active frame: only the window's active button (see
 // controls::activeButton) looks armed for Enter, by a dark one-pixel frame round its edge, and the
 // focused button shows a dotted focus rectangle inside its edge. The style's own default-button
 // and focus looks are never drawn, so the default button looks plain while another button is

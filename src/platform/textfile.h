@@ -8,8 +8,8 @@
 
 #include <array>
 
-// A text file in the old run-time library's sense: bound to a name, opened for reading or
-// writing, buffered in 128 bytes. Failing operations do not throw: they set the calling thread's
+// A text file with pending I/O errors: bound to a name, opened for reading or writing, buffered
+// in 128 bytes. Failing operations do not throw: they set the calling thread's
 // pending I/O error (ioerror::pending) and return, and only ioerror::check() raises it.
 class TextFile
 {

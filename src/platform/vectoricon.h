@@ -18,7 +18,7 @@ public:
     QIconEngine *clone() const override;
     QString key() const override;
     // The sizes the window manager is given, 16 to 64 pixels: Qt paints and sends every one of
-    // them before the window appears, and the larger ones made it appear later. A desktop that
+    // them before the window appears, and larger ones make it appear later. A desktop that
     // shows a larger icon takes it from the installed icon theme; any size asked for is painted.
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
 

@@ -119,9 +119,8 @@ TForm1::TForm1()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(QIcon(new VectorIconEngine(assets::icon)));
     // The layout is in Qt's device-independent pixels at its 96-dpi geometry, and Qt scales it for
-    // other densities. That replaces the old framework's font-height rule on purpose: the
-    // metric-compatible face measures 12 px for "0" at 11 px, not 13, and the literal rule would
-    // shrink the 632 x 450 window.
+    // other densities. No rescaling by the font's height: the metric-compatible face measures
+    // 12 px for "0" at 11 px, not 13, and rescaling by it would shrink the 632 x 450 window.
     setFixedSize(632, 450);
     setFont(layoutFont(11, false));
     setTextColour(this, QPalette::Window, palette().color(QPalette::Button));
@@ -226,7 +225,7 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-// Each component carries its name, as the framework's Name property gives it.
+// Each component carries its name, so that tests and screen readers can find it by name.
 void TForm1::nameComponents()
 {
     setObjectName(QStringLiteral("Form1"));

@@ -15,6 +15,9 @@ class MainWindowTest(E2ETestCase):
     def setUp(self):
         super().setUp()
         self.program, self.window = self.start()
+        # Under metacity's compositor some starts showed the window's face black until it was
+        # drawn again: every start of this class looks.
+        self.assert_shown_whole(self.window)
 
     def test_caption_and_class(self):
         self.assertEqual(self.x.windows(MAIN_TITLE), [self.window])
@@ -26,9 +29,6 @@ class MainWindowTest(E2ETestCase):
 
     def test_centred_by_its_framed_size(self):
         self.assert_centred(self.window)
-
-    def test_the_screen_shows_the_whole_window(self):
-        self.assert_shown_whole(self.window)
 
     def test_only_moving_is_offered_by_the_title_bar(self):
         actions = self.x.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
