@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -146,6 +147,8 @@ Application::Application(const char *command) : QApplication(commandLine(command
     speakCzech();
     accessibility::install();
     hints::install();
+    // The pipe the notifier reads: main() made it in prepareProcess already, a test that builds
+    // the application alone gets it here.
     catchTerminationSignals();
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [] { immediateExit(); });
@@ -246,8 +249,14 @@ void Application::report(std::exception_ptr failure, const std::exception &what)
             *s_nestedFailure = std::move(failure);
         return;
     }
-    const auto *own = dynamic_cast<const Exception *>(&what);
-    showError(own ? own->message() : QString::fromLocal8Bit(what.what()));
+    // Our own failures carry the message the box shows; running out of memory (a copy of a long
+    // note, say) is said in the program's words; any other shows what it is.
+    if (const auto *own = dynamic_cast<const Exception *>(&what))
+        showError(own->message());
+    else if (dynamic_cast<const std::bad_alloc *>(&what))
+        showError(QStringLiteral("Out of memory"));
+    else
+        showError(QString::fromLocal8Bit(what.what()));
 }
 
 void Application::immediateExit()

@@ -5,6 +5,8 @@
 #include "platform/vectorpicture.h"
 #include "support/formfixture.h"
 
+#include <stdexcept>
+
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QStyle>
@@ -363,8 +365,13 @@ private Q_SLOTS:
         showActive(form);
         HintClock clock;
         clock.moveTo(form, {10, 30});
-        clock.moveTo(form->CheckBox1);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 10000);
+        // The hint comes after the pointer rests; on a loaded display a move can go unseen, so
+        // the pointer moves again by a pixel until it does.
+        for (int nudge = 0; nudge < 10 && !QToolTip::isVisible(); ++nudge) {
+            clock.moveTo(form->CheckBox1, form->CheckBox1->rect().center() + QPoint(nudge % 2, 0));
+            [[maybe_unused]] const bool shown = QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000);
+        }
+        QVERIFY2(QToolTip::isVisible(), "no hint came");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QVERIFY2(!QToolTip::isVisible(), "the hint stays after a key press");
         QCOMPARE(QApplication::focusWidget(), form->Memo1);
@@ -614,6 +621,33 @@ private Q_SLOTS:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
         QCOMPARE(box.buttonIcons, 0);
+    }
+
+    // A failure that is none of the program's own still ends the handler in the error box, and
+    // the program goes on: running out of memory says so in the program's words, any other
+    // says what it is.
+    void foreignFailuresEndInTheErrorBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("out of memory") << 0 << "Out of memory.";
+        QTest::newRow("a standard library failure") << 1 << "vector::_M_range_check: out of range.";
+    }
+
+    void foreignFailuresEndInTheErrorBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        ModalWatcher watcher;
+        bool after = false;
+        Application::guarded([&] {
+            if (kind == 0)
+                throw std::bad_alloc();
+            throw std::out_of_range("vector::_M_range_check: out of range");
+        });
+        after = true;
+        QVERIFY(after);
+        QCOMPARE(watcher.texts(), QStringList{shown});
     }
 
     // A handler run by a change from code hands its failure on; a second failure before the
