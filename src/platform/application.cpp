@@ -144,7 +144,7 @@ int &Application::commandLine(const char *command)
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
 {
     setStyle(new ProgramStyle);
-    speakCzech();
+    installCzechQtTexts();
     accessibility::install();
     hints::install();
     // The pipe the notifier reads: main() made it in prepareProcess already, a test that builds
@@ -158,7 +158,7 @@ Application::Application(const char *command) : QApplication(commandLine(command
     requireFreeDescriptor();
 }
 
-void Application::speakCzech()
+void Application::installCzechQtTexts()
 {
     // The interface is Czech whatever the locale, Qt's own texts (the memo's edit menu) included.
     // Without Debian's Qt translations installed they stay English; nothing else changes.

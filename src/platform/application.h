@@ -109,5 +109,5 @@ private:
     static void report(std::exception_ptr failure, const std::exception &what);
     static inline std::exception_ptr *s_nestedFailure = nullptr;
     static void catchTerminationSignals();
-    void speakCzech();
+    void installCzechQtTexts();
 };

@@ -15,7 +15,7 @@
 
 namespace controls {
 
-void setVisible(QWidget *control, bool visible)
+void setVisibleFocusToWindow(QWidget *control, bool visible)
 {
     if (!visible && control->hasFocus())
         control->window()->setFocus(Qt::OtherFocusReason);

@@ -8,9 +8,9 @@ class QWidget;
 // window, and Enter presses the window's active button wherever it lands.
 namespace controls {
 
-// setVisible - shows or hides a control. A control that loses the focus by being hidden hands
-// it to its window itself, not to the next control as Qt would.
-void setVisible(QWidget *control, bool visible);
+// setVisibleFocusToWindow - shows or hides a control. A control that loses the focus by being
+// hidden hands it to its window itself, not to the next control as Qt would.
+void setVisibleFocusToWindow(QWidget *control, bool visible);
 
 // activeButton - the button Enter presses and that wears the dark frame: the focused push
 // button, otherwise the window's default button (nullptr when it has none).

@@ -8,7 +8,7 @@
 #include <cmath>
 
 GlyphButton::GlyphButton(const QString &caption, const QImage &glyphStrip, QWidget *parent)
-    : PushButton(caption, parent),
+    : FramedButton(caption, parent),
       m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
       m_disabledGlyph(glyphFromStrip(glyphStrip, 1))
 {

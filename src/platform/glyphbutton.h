@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/pushbutton.h"
+#include "platform/framedbutton.h"
 
 #include <QImage>
 
 // A push button that draws a 16 x 16 glyph, a 4 px gap and its one-line caption as one block
 // centred on its face, shifted by one pixel while it is held down. The glyph keeps its 16 device
 // pixels at every screen density; the gap and the caption scale with the layout.
-class GlyphButton : public PushButton
+class GlyphButton : public FramedButton
 {
 public:
     // glyphStrip - a strip of 16 x 16 images: enabled look first, disabled look second. Each

@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
-#include "platform/pushbutton.h"
+#include "platform/framedbutton.h"
 #include "platform/vectoricon.h"
 #include "platform/vectorpicture.h"
 #include "storage/notefile.h"
@@ -44,11 +44,22 @@ QFont layoutFont(int pixelSize, bool bold)
     return font;
 }
 
-void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+void setPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
+}
+
+// A button of the layout: its place, its face and its hint.
+template <typename Button>
+Button *placeButton(Button *button, QRect geometry, const QFont &font, const QString &hint)
+{
+    button->setGeometry(geometry);
+    button->setFont(font);
+    button->setToolTip(hint);
+    button->setToolTipDuration(Application::hintDuration);
+    return button;
 }
 
 // A label that takes the size of its text once it is on screen. Measuring loads a font engine and
@@ -102,10 +113,8 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
     label->setText(text);
     label->setFont(font);
     label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, textColour);
-    palette.setColor(QPalette::Window, background);
-    label->setPalette(palette);
+    setPaletteColour(label, QPalette::WindowText, textColour);
+    setPaletteColour(label, QPalette::Window, background);
     label->move(topLeft);
     return label;
 }
@@ -123,7 +132,7 @@ TForm1::TForm1()
     // 12 px for "0" at 11 px, not 13, and rescaling by it would shrink the 632 x 450 window.
     setFixedSize(632, 450);
     setFont(layoutFont(11, false));
-    setTextColour(this, QPalette::Window, palette().color(QPalette::Button));
+    setPaletteColour(this, QPalette::Window, palette().color(QPalette::Button));
     controls::pressActiveButtonOnEnter(this);
 
     createComponents();
@@ -164,12 +173,7 @@ void TForm1::createComponents()
 
     const auto glyphButton = [this](const QString &caption, const QImage &glyph, QRect geometry, int pixelSize,
                                     bool bold, const QString &hint) {
-        auto *button = new GlyphButton(caption, glyph, this);
-        button->setGeometry(geometry);
-        button->setFont(layoutFont(pixelSize, bold));
-        button->setToolTip(hint);
-        button->setToolTipDuration(Application::hintDuration);
-        return button;
+        return placeButton(new GlyphButton(caption, glyph, this), geometry, layoutFont(pixelSize, bold), hint);
     };
     BitBtn1 = glyphButton(QStringLiteral(" OK"), assets::glyphOk(), {258, 222, 361, 97}, 32, true,
                           QStringLiteral("ukončí program..."));
@@ -179,19 +183,13 @@ void TForm1::createComponents()
     BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), assets::glyphAbout(), {258, 390, 361, 49}, 19,
                           false, QStringLiteral("About"));
 
-    const auto pushButton = [this](const QString &caption, QRect geometry, int pixelSize, const QString &hint) {
-        auto *button = new PushButton(caption, this);
-        button->setGeometry(geometry);
-        button->setFont(layoutFont(pixelSize, true));
-        button->setToolTip(hint);
-        button->setToolTipDuration(Application::hintDuration);
-        button->hide();
-        return button;
-    };
-    Button1 = pushButton(QStringLiteral("Uložit text"), {258, 221, 361, 156}, 24,
-                         QStringLiteral("Uložit nový text a vrátit se do normálního režimu"));
-    Button2 = pushButton(QStringLiteral("Storno"), {258, 376, 361, 63}, 16,
-                         QStringLiteral("Neukládat provedené změny v textu a návrat do normálního režimu"));
+    // The edit mode's buttons are hidden until it starts.
+    Button1 = placeButton(new FramedButton(QStringLiteral("Uložit text"), this), {258, 221, 361, 156},
+                          layoutFont(24, true), QStringLiteral("Uložit nový text a vrátit se do normálního režimu"));
+    Button2 = placeButton(new FramedButton(QStringLiteral("Storno"), this), {258, 376, 361, 63}, layoutFont(16, true),
+                          QStringLiteral("Neukládat provedené změny v textu a návrat do normálního režimu"));
+    Button1->hide();
+    Button2->hide();
 
     CheckBox1 = new QCheckBox(QStringLiteral("Příště po 10 sek. automaticky zavřít"), this);
     CheckBox1->setGeometry(20, 224, 229, 17);
@@ -318,9 +316,9 @@ void TForm1::showEditMode(bool edit)
 {
     Memo1->setReadOnly(!edit);
     accessibility::announceEditable(Memo1, edit);
-    controls::setVisible(Button1, edit);
-    controls::setVisible(Button2, edit);
-    controls::setVisible(Label2, edit);
+    controls::setVisibleFocusToWindow(Button1, edit);
+    controls::setVisibleFocusToWindow(Button2, edit);
+    controls::setVisibleFocusToWindow(Label2, edit);
     // The buttons that "Uložit text" covers are out of the keyboard's reach in edit mode, and
     // " OK" is no default button there: Enter would end the program unseen, and the typed text
     // with it.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/pushbutton.h"
+#include "platform/framedbutton.h"
 
 #include "platform/controls.h"
 
@@ -8,19 +8,19 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
-PushButton::PushButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+FramedButton::FramedButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     // The frame follows the focus, which may move between other widgets of the window.
     connect(qApp, &QApplication::focusChanged, this, [this] { update(); });
 }
 
-void PushButton::initStyleOption(QStyleOptionButton *option) const
+void FramedButton::initStyleOption(QStyleOptionButton *option) const
 {
     QPushButton::initStyleOption(option);
     option->features &= ~(QStyleOptionButton::DefaultButton | QStyleOptionButton::AutoDefaultButton);
 }
 
-void PushButton::paintEvent(QPaintEvent *)
+void FramedButton::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -31,7 +31,7 @@ void PushButton::paintEvent(QPaintEvent *)
     drawFocusRectangle(painter);
 }
 
-void PushButton::drawActiveFrame(QPainter &painter) const
+void FramedButton::drawActiveFrame(QPainter &painter) const
 {
     if (controls::activeButton(window()) != this)
         return;
@@ -40,7 +40,7 @@ void PushButton::drawActiveFrame(QPainter &painter) const
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void PushButton::drawFocusRectangle(QPainter &painter) const
+void FramedButton::drawFocusRectangle(QPainter &painter) const
 {
     if (!hasFocus())
         return;

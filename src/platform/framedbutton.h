@@ -11,10 +11,10 @@ class QStyleOptionButton;
 // focused button shows a dotted focus rectangle inside its edge. The style's own default-button
 // and focus looks are never drawn, so the default button looks plain while another button is
 // active, and the frame never hides the focus.
-class PushButton : public QPushButton
+class FramedButton : public QPushButton
 {
 public:
-    PushButton(const QString &caption, QWidget *parent);
+    FramedButton(const QString &caption, QWidget *parent);
 
 protected:
     void initStyleOption(QStyleOptionButton *option) const override;
