@@ -43,10 +43,10 @@ class TestMemoGate : public QObject
     std::unique_ptr<ScratchDir> scratch;
 
     // A window in edit mode whose note has the given bytes, the caret at its end.
-    std::unique_ptr<TForm1> editing(const QByteArray &note)
+    FormUnderTest editing(const QByteArray &note)
     {
         writeStartFiles({note, QByteArray("0\r\n")});
-        auto form = std::make_unique<TForm1>();
+        FormUnderTest form;
         form->BitBtn2->click();
         form->Memo1->moveCursor(QTextCursor::End);
         return form;
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         writeStartFiles({file, QByteArray("0\r\n")});
         ModalWatcher watcher;
-        auto form = std::make_unique<TForm1>();
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), error.isEmpty() ? QStringList() : QStringList{error});
         if (!error.isEmpty()) {
             QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
@@ -127,9 +127,9 @@ private Q_SLOTS:
         const QByteArray saved = readBytes("kavor_l.dat");
         QCOMPARE(saved.size(), form->Memo1->savedSize());
         form.reset();
-        TForm1 next;
+        FormUnderTest next;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(next.Memo1->savedSize(), saved.size());
+        QCOMPARE(next->Memo1->savedSize(), saved.size());
     }
 
     void setTextMeasuresWhatItAdmits_data()
@@ -266,14 +266,14 @@ private Q_SLOTS:
         writeStartFiles({note, QByteArray("0\r\n")});
         QElapsedTimer clock;
         clock.start();
-        TForm1 form;
-        showActive(&form);
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.BitBtn2->click();
-        form.Button2->click();
+        FormUnderTest form;
+        showActive(form.get());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->BitBtn2->click();
+        form->Button2->click();
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
-        QCOMPARE(form.Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
-        QCOMPARE(form.Memo1->savedSize(), note.size());
+        QCOMPARE(form->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(form->Memo1->savedSize(), note.size());
     }
 
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
@@ -287,9 +287,9 @@ private Q_SLOTS:
         typeText(form->Memo1, "b");
         QTest::keyClick(form->Memo1, Qt::Key_Return);
         QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ShiftModifier);
-        commit(*form, "c");
-        paste(*form, "d");
-        drop(*form, "e");
+        commit(form, "c");
+        paste(form, "d");
+        drop(form, "e");
         QCOMPARE(form->Memo1->text(), full);
         form->Memo1->moveCursor(QTextCursor::End); // the drop took the caret where it landed
 
@@ -358,11 +358,11 @@ private Q_SLOTS:
         auto form = editing(note);
         const QString before = form->Memo1->text();
         if (way == "paste")
-            paste(*form, incoming);
+            paste(form, incoming);
         else if (way == "drop")
-            drop(*form, incoming);
+            drop(form, incoming);
         else if (way == "input method")
-            commit(*form, incoming);
+            commit(form, incoming);
         else if (incoming == "\r\n")
             QTest::keyClick(form->Memo1, Qt::Key_Return);
         else
@@ -375,9 +375,9 @@ private Q_SLOTS:
         form->Button1->click();
         form.reset();
         ModalWatcher watcher;
-        TForm1 next;
+        FormUnderTest next;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(next.Memo1->text(), after);
+        QCOMPARE(next->Memo1->text(), after);
     }
 
     void joiningLinesPastTheLongestIsNotTaken_data()
@@ -442,11 +442,11 @@ private Q_SLOTS:
         auto form = editing("");
         const QString incoming = QString::fromUtf16(u"a\0b", 3);
         if (way == "paste")
-            paste(*form, incoming);
+            paste(form, incoming);
         else if (way == "drop")
-            drop(*form, incoming);
+            drop(form, incoming);
         else if (way == "input method")
-            commit(*form, incoming);
+            commit(form, incoming);
         else
             QTest::sendKeyEvent(QTest::Click, form->Memo1, Qt::Key_unknown, incoming, Qt::NoModifier);
         QCOMPARE(form->Memo1->text(), QString("a"));
@@ -479,11 +479,11 @@ private Q_SLOTS:
     {
         const QByteArray word(150, 'a');
         writeStartFiles({"kratke " + word, QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        const QTextLayout *layout = form.Memo1->document()->firstBlock().layout();
+        FormUnderTest form;
+        showActive(form.get());
+        const QTextLayout *layout = form->Memo1->document()->firstBlock().layout();
         QVERIFY2(layout->lineCount() >= 3, "the long word was not broken");
-        const qreal width = form.Memo1->viewport()->width();
+        const qreal width = form->Memo1->viewport()->width();
         for (int i = 0; i < layout->lineCount(); ++i)
             QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString("line %1 overflows").arg(i)));
         QCOMPARE(layout->lineAt(0).textLength(), 7); // the short word keeps its own line
@@ -499,12 +499,12 @@ private Q_SLOTS:
         writeStartFiles({note, QByteArray("0\r\n")});
         QElapsedTimer clock;
         clock.start();
-        TForm1 form;
-        showActive(&form);
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FormUnderTest form;
+        showActive(form.get());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
-        QCOMPARE(form.Memo1->savedSize(), note.size());
-        QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(form->Memo1->savedSize(), note.size());
+        QVERIFY(form->Memo1->document()->firstBlock().layout()->lineCount() > 1);
     }
 };
 
