@@ -30,25 +30,12 @@ private Q_SLOTS:
         QVERIFY(inNormalMode(form));
     }
 
-    void startFailures_data()
-    {
-        const QString cannotOpen = "Cannot open file kavor_l.dat.";
-        obstacleRows<QString>({
-            {Obstacle::Missing, cannotOpen},
-            {Obstacle::Fifo, cannotOpen},
-            {Obstacle::EndlessDevice, cannotOpen},
-            {Obstacle::Socket, cannotOpen},
-            {Obstacle::Directory, cannotOpen},
-            {Obstacle::DanglingLink, cannotOpen},
-            {Obstacle::LinkLoop, cannotOpen},
-            {Obstacle::Unreadable, cannotOpen},
-            {Obstacle::Locked, cannotOpen},
-        });
-    }
+    void startWithAnObstacle_data() { noteLoadRows(); }
 
     // A failed load is shown before the window, leaves the placeholder and skips the setting
-    // file, even when it would arm the auto-close. Nothing in place of the note blocks the start.
-    void startFailures()
+    // file, even when it would arm the auto-close; a note that loads is shown and the setting file
+    // read after it. Nothing in place of the note blocks the start.
+    void startWithAnObstacle()
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
@@ -60,13 +47,20 @@ private Q_SLOTS:
 
         ModalWatcher watcher;
         FormUnderTest form;
-        QCOMPARE(watcher.texts(), QStringList{expected});
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("1\r\n"));
+        if (expected.isEmpty()) {
+            QCOMPARE(watcher.texts(), QStringList());
+            QCOMPARE(form->Memo1->text(), QString("note"));
+            QVERIFY(form->CheckBox1->isChecked());
+            QVERIFY(form->Timer1->isActive());
+            return;
+        }
+        QCOMPARE(watcher.texts(), QStringList{expected + "."}); // the box ends it with a full stop
         QVERIFY2(!watcher.boxes.first().mainWindowVisible, "the error box came after the window");
         QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
-        QVERIFY(inNormalMode(form));
         QVERIFY(!form->CheckBox1->isChecked());
         QVERIFY(!form->Timer1->isActive());
-        QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("1\r\n"));
     }
 
     void savingThePlaceholderAfterAFailedStart()
@@ -208,19 +202,11 @@ private Q_SLOTS:
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("my edit"));
     }
 
-    void cancelWithAnObstacleKeepsTheEdit_data()
-    {
-        const QString cannotOpen = "Cannot open file kavor_l.dat.";
-        obstacleRows<QString>({
-            {Obstacle::Fifo, cannotOpen},
-            {Obstacle::EndlessDevice, cannotOpen},
-            {Obstacle::Directory, cannotOpen},
-            {Obstacle::Locked, cannotOpen},
-        });
-    }
+    void cancelWithAnObstacle_data() { noteLoadRows(); }
 
-    // "Storno" with something in the note's place neither hangs nor loses the typed text.
-    void cancelWithAnObstacleKeepsTheEdit()
+    // "Storno" with something in the note's place neither hangs nor loses the typed text; a note
+    // it can read replaces the edit.
+    void cancelWithAnObstacle()
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
@@ -232,9 +218,17 @@ private Q_SLOTS:
         ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
+
         ModalWatcher watcher;
         form->Button2->click();
-        QCOMPARE(watcher.texts(), QStringList{expected});
+        if (expected.isEmpty()) {
+            QCOMPARE(watcher.texts(), QStringList());
+            QVERIFY(inNormalMode(form));
+            QCOMPARE(form->Memo1->text(), QString("note"));
+            return;
+        }
+        QCOMPARE(watcher.texts(), QStringList{expected + "."});
         QVERIFY(inEditMode(form));
         QCOMPARE(form->Memo1->text(), QString("my edit"));
     }
