@@ -63,6 +63,25 @@ private Q_SLOTS:
         QVERIFY(!form->Timer1->isActive());
     }
 
+    void aFailedLoadLeavesTheSettingFileUnread_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("setting");
+        QTest::newRow("setting file missing") << std::optional<QByteArray>();
+        QTest::newRow("setting file not a number") << std::optional<QByteArray>("x\r\n");
+    }
+
+    // Only the note's box shows: a setting file that would give a box of its own is not read.
+    void aFailedLoadLeavesTheSettingFileUnread()
+    {
+        QFETCH(std::optional<QByteArray>, setting);
+        writeStartFiles({std::nullopt, setting});
+        ModalWatcher watcher;
+        FormUnderTest form;
+        QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
+        QVERIFY(!form->CheckBox1->isChecked());
+        QCOMPARE(readBytes("Kavor_l.vyp"), setting.value_or("<missing>"));
+    }
+
     void savingThePlaceholderAfterAFailedStart()
     {
         writeStartFiles({std::nullopt, QByteArray("0\r\n")});
