@@ -160,6 +160,56 @@ private Q_SLOTS:
         QCOMPARE(okClicks.size(), 0);
     }
 
+    void caretMovesByKeyboardInTheReadOnlyMemo_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1 << false;
+        QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << 0 << false;
+        QTest::newRow("End") << QKeySequence(Qt::Key_End) << 0 << 9 << false;
+        QTest::newRow("Ctrl+End, below the view") << QKeySequence(QKeySequence::MoveToEndOfDocument) << 199 << 9
+                                                  << false;
+        QTest::newRow("Shift+Down selects") << QKeySequence(QKeySequence::SelectNextLine) << 1 << 0 << true;
+        QTest::newRow("a letter types nothing") << QKeySequence(Qt::Key_A) << 0 << 0 << false;
+    }
+
+    // In normal mode the note cannot change, but the caret moves by keyboard, so that a long note
+    // can be read to its end; so again after a round through edit mode.
+    void caretMovesByKeyboardInTheReadOnlyMemo()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(bool, selects);
+        QByteArray note;
+        for (int i = 0; i < 200; ++i)
+            note += QByteArray("line ") + QByteArray::number(1000 + i) + "\r\n";
+        note.chop(2);
+        writeStartFiles({note, QByteArray("0\r\n")});
+        FormUnderTest form;
+        showActive(form.get());
+        for (const bool afterEditMode : {false, true}) {
+            if (afterEditMode) {
+                form->BitBtn2->click();
+                form->Button2->click();
+            }
+            QVERIFY(inNormalMode(form));
+            form->Memo1->moveCursor(QTextCursor::Start);
+            const int revision = form->Memo1->document()->revision();
+            QTest::keySequence(form->Memo1, keys);
+            const QTextCursor caret = form->Memo1->textCursor();
+            QCOMPARE(caret.blockNumber(), line);
+            QCOMPARE(caret.positionInBlock(), column);
+            QCOMPARE(caret.hasSelection(), selects);
+            QVERIFY2(form->Memo1->viewport()->rect().contains(form->Memo1->cursorRect()),
+                     "the view does not follow the caret");
+            QCOMPARE(form->Memo1->document()->revision(), revision);
+            QCOMPARE(form->Memo1->text(), QString::fromLatin1(note));
+        }
+    }
+
     void cancelReloadsTheFile_data()
     {
         QTest::addColumn<QByteArray>("fileAtCancel");
