@@ -101,18 +101,36 @@ inline void writeStartFiles(const StartFiles &files)
         writeBytes("Kavor_l.vyp", *files.setting);
 }
 
+// The window under test, opened on the files in the working directory. It lives on the heap,
+// as the program's own does: a fault that lets a handler reach the immediate exit deletes every
+// window and ends the process with exit code 0 before Qt Test's totals line, which the verdict
+// reports as a failure; a window on the stack would be freed there and crash the test instead.
+class FormUnderTest
+{
+public:
+    FormUnderTest() : m_form(std::make_unique<TForm1>()) {}
+
+    TForm1 *get() const { return m_form.get(); }
+    TForm1 *operator->() const { return get(); }
+    operator TForm1 &() const { return *get(); }
+
+    // reset - closes the window as the end of a run does, before the next start or a check of
+    // what its going leaves behind.
+    void reset() { m_form.reset(); }
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
+
 // The window as it opens on the default start files, in a scratch directory of its own: what
 // every test function of a window test starts from. The window goes before its directory.
 struct OpenedWindow
 {
-    ScratchDir scratch;
-    std::unique_ptr<TForm1> form;
-
-    OpenedWindow()
+    struct DefaultStart : ScratchDir
     {
-        writeStartFiles({});
-        form = std::make_unique<TForm1>();
-    }
+        DefaultStart() { writeStartFiles({}); }
+    } scratch;
+    FormUnderTest form;
 };
 
 // Widget tests run on the program's own application object, named as main() names it, so that

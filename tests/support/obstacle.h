@@ -133,6 +133,26 @@ void obstacleRows(std::initializer_list<std::pair<Obstacle, Outcome>> rows)
         QTest::newRow(obstacleName(obstacle)) << obstacle << expected;
 }
 
+// What the note's load gives with each obstacle in the note's place: the failure's message, or
+// "" where the note loads all the same. The file layer and the window's start check this one table.
+inline void noteLoadRows()
+{
+    const QString cannotOpen = "Cannot open file kavor_l.dat";
+    obstacleRows<QString>({
+        {Obstacle::Missing, cannotOpen},
+        {Obstacle::Fifo, cannotOpen},
+        {Obstacle::EndlessDevice, cannotOpen},
+        {Obstacle::Socket, cannotOpen},
+        {Obstacle::Directory, cannotOpen},
+        {Obstacle::DanglingLink, cannotOpen},
+        {Obstacle::LinkLoop, cannotOpen},
+        {Obstacle::Unreadable, cannotOpen},
+        {Obstacle::Locked, cannotOpen},
+        {Obstacle::ReaderLock, cannotOpen},
+        {Obstacle::ReadOnly, ""}, // reading a read-only note is fine
+    });
+}
+
 // Root reads every file whatever its permissions: where the obstacle is an unreadable file, root
 // meets it as an ordinary user would, its effective uid dropped (and the working directory
 // opened to that user) while the fixture lives.

@@ -146,23 +146,7 @@ private Q_SLOTS:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
-    void loadObstacles_data()
-    {
-        const QString cannotOpen = "Cannot open file kavor_l.dat";
-        obstacleRows<QString>({
-            {Obstacle::Missing, cannotOpen},
-            {Obstacle::Fifo, cannotOpen},
-            {Obstacle::EndlessDevice, cannotOpen},
-            {Obstacle::Socket, cannotOpen},
-            {Obstacle::Directory, cannotOpen},
-            {Obstacle::DanglingLink, cannotOpen},
-            {Obstacle::LinkLoop, cannotOpen},
-            {Obstacle::Unreadable, cannotOpen},
-            {Obstacle::Locked, cannotOpen},
-            {Obstacle::ReaderLock, cannotOpen},
-            {Obstacle::ReadOnly, ""}, // reading a read-only note is fine
-        });
-    }
+    void loadObstacles_data() { noteLoadRows(); }
 
     // Nothing but a regular file is read, and nothing in its place blocks the load.
     void loadObstacles()

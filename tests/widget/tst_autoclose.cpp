@@ -74,15 +74,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, fileAfter);
         writeStartFiles({QByteArray("note"), file});
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), errors);
         for (const SeenBox &box : watcher.boxes)
             QVERIFY2(!box.mainWindowVisible, "the error box came after the window");
-        QCOMPARE(form.CheckBox1->isChecked(), ticked);
-        QCOMPARE(form.Timer1->isActive(), armed);
+        QCOMPARE(form->CheckBox1->isChecked(), ticked);
+        QCOMPARE(form->Timer1->isActive(), armed);
         QCOMPARE(setting(), fileAfter);
         // A failed read leaves nothing open: the next rewrite works.
-        form.CheckBox1->click();
+        form->CheckBox1->click();
         QCOMPARE(setting(), ticked ? QByteArray("0\r\n") : QByteArray("1\r\n"));
     }
 
@@ -117,10 +117,10 @@ private Q_SLOTS:
         const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
 
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), QStringList{expected.error});
-        QCOMPARE(form.CheckBox1->isChecked(), expected.ticked);
-        QVERIFY2(!form.Timer1->isActive(), "a start whose rewrite failed must not close by itself");
+        QCOMPARE(form->CheckBox1->isChecked(), expected.ticked);
+        QVERIFY2(!form->Timer1->isActive(), "a start whose rewrite failed must not close by itself");
         if (QFileInfo("Kavor_l.vyp").isFile() && obstacle != Obstacle::Unreadable)
             QCOMPARE(setting(), QByteArray("1\r\n"));
     }
@@ -142,15 +142,15 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, filesAfterClicks);
         QFETCH(bool, armed);
         writeStartFiles({QByteArray("note"), start});
-        TForm1 form;
-        showActive(&form);
+        FormUnderTest form;
+        showActive(form.get());
         for (const QByteArray &expected : filesAfterClicks) {
-            form.CheckBox1->click();
+            form->CheckBox1->click();
             QCOMPARE(setting(), expected);
-            QCOMPARE(form.Timer1->isActive(), armed);
+            QCOMPARE(form->Timer1->isActive(), armed);
         }
-        form.CheckBox1->setFocus();
-        QTest::keyClick(form.CheckBox1, Qt::Key_Space);
+        form->CheckBox1->setFocus();
+        QTest::keyClick(form->CheckBox1, Qt::Key_Space);
         QCOMPARE(setting(), filesAfterClicks.at(filesAfterClicks.size() - 2));
     }
 
@@ -158,11 +158,11 @@ private Q_SLOTS:
     {
         writeStartFiles({QByteArray("note"), std::nullopt});
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), QStringList{"File not found."});
-        form.CheckBox1->click();
+        form->CheckBox1->click();
         QCOMPARE(setting(), QByteArray("1\r\n"));
-        form.CheckBox1->click();
+        form->CheckBox1->click();
         QCOMPARE(setting(), QByteArray("0\r\n"));
         QCOMPARE(watcher.boxes.size(), 1);
     }
@@ -187,15 +187,15 @@ private Q_SLOTS:
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
-        TForm1 form;
+        FormUnderTest form;
         QVERIFY(QFile::remove("Kavor_l.vyp"));
         ObstacleInPlace inPlace(obstacle, "Kavor_l.vyp", "0\r\n");
         if (QTest::currentTestFailed())
             return;
         ModalWatcher watcher;
-        form.CheckBox1->click();
+        form->CheckBox1->click();
         QCOMPARE(watcher.texts(), QStringList{expected});
-        QVERIFY2(form.CheckBox1->isChecked(), "the box keeps its new state");
+        QVERIFY2(form->CheckBox1->isChecked(), "the box keeps its new state");
         if (QFileInfo("Kavor_l.vyp").isFile())
             QCOMPARE(setting(), QByteArray("0\r\n"));
     }
@@ -204,14 +204,14 @@ private Q_SLOTS:
     void aFileSizeLimitOnClick()
     {
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
-        TForm1 form;
+        FormUnderTest form;
         ModalWatcher watcher;
         {
             FileSizeLimit limit(1);
-            form.CheckBox1->click();
+            form->CheckBox1->click();
         }
         QCOMPARE(watcher.texts(), QStringList{"I/O error 27."});
-        QVERIFY2(form.CheckBox1->isChecked(), "the box keeps its new state");
+        QVERIFY2(form->CheckBox1->isChecked(), "the box keeps its new state");
         QCOMPARE(setting(), QByteArray("1"));
     }
 
@@ -220,8 +220,8 @@ private Q_SLOTS:
     void failedRewriteAtTheTick()
     {
         writeStartFiles({QByteArray("note"), QByteArray("1\r\n")});
-        TForm1 form;
-        QVERIFY(form.Timer1->isActive());
+        FormUnderTest form;
+        QVERIFY(form->Timer1->isActive());
         makeReadOnly("Kavor_l.vyp");
         ModalWatcher watcher;
         watcher.whileOpen = [&](QMessageBox *) {
@@ -230,7 +230,7 @@ private Q_SLOTS:
         };
         tick(form);
         QCOMPARE(watcher.texts(), QStringList{"File access denied."});
-        QVERIFY(form.Timer1->isActive());
+        QVERIFY(form->Timer1->isActive());
         tick(form);
         QCOMPARE(watcher.texts(), (QStringList{"File access denied.", "File access denied."}));
         QCOMPARE(setting(), QByteArray("1\r\n"));

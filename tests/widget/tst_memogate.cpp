@@ -32,7 +32,18 @@ QByteArray noteOfLines(qsizetype lines, const QByteArray &lastLine = {})
     return QByteArray("\r\n").repeated(lines - 1) + lastLine;
 }
 
+// The ways text comes into the memo in edit mode.
+enum class WayIn {
+    Paste,
+    Drop,
+    InputMethod,
+    Key,   // one key event that carries the text
+    Enter, // the Enter key, which brings a line break
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(WayIn)
 
 // Every way into the memo passes one gate: the NUL cut, the code page and the capacity, each
 // measured in file form. What the memo holds is what a save writes and the next start loads.
@@ -43,10 +54,10 @@ class TestMemoGate : public QObject
     std::unique_ptr<ScratchDir> scratch;
 
     // A window in edit mode whose note has the given bytes, the caret at its end.
-    std::unique_ptr<TForm1> editing(const QByteArray &note)
+    FormUnderTest editing(const QByteArray &note)
     {
         writeStartFiles({note, QByteArray("0\r\n")});
-        auto form = std::make_unique<TForm1>();
+        FormUnderTest form;
         form->BitBtn2->click();
         form->Memo1->moveCursor(QTextCursor::End);
         return form;
@@ -77,6 +88,27 @@ class TestMemoGate : public QObject
         QInputMethodEvent event;
         event.setCommitString(text);
         QApplication::sendEvent(form.Memo1, &event);
+    }
+
+    static void bringIn(TForm1 &form, WayIn way, const QString &text)
+    {
+        switch (way) {
+        case WayIn::Paste:
+            paste(form, text);
+            break;
+        case WayIn::Drop:
+            drop(form, text);
+            break;
+        case WayIn::InputMethod:
+            commit(form, text);
+            break;
+        case WayIn::Key:
+            QTest::sendKeyEvent(QTest::Click, form.Memo1, Qt::Key_unknown, text, Qt::NoModifier);
+            break;
+        case WayIn::Enter:
+            QTest::keyClick(form.Memo1, Qt::Key_Return);
+            break;
+        }
     }
 
 private Q_SLOTS:
@@ -115,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         writeStartFiles({file, QByteArray("0\r\n")});
         ModalWatcher watcher;
-        auto form = std::make_unique<TForm1>();
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), error.isEmpty() ? QStringList() : QStringList{error});
         if (!error.isEmpty()) {
             QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
@@ -127,9 +159,9 @@ private Q_SLOTS:
         const QByteArray saved = readBytes("kavor_l.dat");
         QCOMPARE(saved.size(), form->Memo1->savedSize());
         form.reset();
-        TForm1 next;
+        FormUnderTest next;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(next.Memo1->savedSize(), saved.size());
+        QCOMPARE(next->Memo1->savedSize(), saved.size());
     }
 
     void setTextMeasuresWhatItAdmits_data()
@@ -266,14 +298,14 @@ private Q_SLOTS:
         writeStartFiles({note, QByteArray("0\r\n")});
         QElapsedTimer clock;
         clock.start();
-        TForm1 form;
-        showActive(&form);
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.BitBtn2->click();
-        form.Button2->click();
+        FormUnderTest form;
+        showActive(form.get());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->BitBtn2->click();
+        form->Button2->click();
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
-        QCOMPARE(form.Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
-        QCOMPARE(form.Memo1->savedSize(), note.size());
+        QCOMPARE(form->Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(form->Memo1->savedSize(), note.size());
     }
 
     // At the capacity, typing is not taken and nothing else changes; room made by a selection
@@ -287,9 +319,9 @@ private Q_SLOTS:
         typeText(form->Memo1, "b");
         QTest::keyClick(form->Memo1, Qt::Key_Return);
         QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ShiftModifier);
-        commit(*form, "c");
-        paste(*form, "d");
-        drop(*form, "e");
+        commit(form, "c");
+        paste(form, "d");
+        drop(form, "e");
         QCOMPARE(form->Memo1->text(), full);
         form->Memo1->moveCursor(QTextCursor::End); // the drop took the caret where it landed
 
@@ -305,46 +337,47 @@ private Q_SLOTS:
     void eachWayInStopsAtTheRule_data()
     {
         QTest::addColumn<QByteArray>("note"); // the caret at its end
-        QTest::addColumn<QString>("way");
+        QTest::addColumn<WayIn>("way");
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<QString>("taken");
         const auto bytesLeft = [](qsizetype room) { return noteOfSize(Memo::capacity - room); };
-        QTest::newRow("bytes, paste: all of it fits") << bytesLeft(10) << "paste" << "ab\r\ncd" << "ab\r\ncd";
-        QTest::newRow("bytes, paste: cut after a break") << bytesLeft(4) << "paste" << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("bytes, paste: never half a break") << bytesLeft(3) << "paste" << "ab\r\ncd" << "ab";
-        QTest::newRow("bytes, paste: a lone LF counts two") << bytesLeft(3) << "paste" << "ab\ncd" << "ab";
-        QTest::newRow("bytes, paste: nothing fits") << bytesLeft(0) << "paste" << "ab" << "";
-        QTest::newRow("bytes, drop: cut to what fits") << bytesLeft(4) << "drop" << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("bytes, input method: cut") << bytesLeft(3) << "input method" << "abcd" << "abc";
-        QTest::newRow("bytes, key: the last byte") << bytesLeft(1) << "key" << "a" << "a";
-        QTest::newRow("bytes, key: none left") << bytesLeft(0) << "key" << "a" << "";
-        QTest::newRow("bytes, Enter: two bytes needed") << bytesLeft(1) << "key" << "\r\n" << "";
-        QTest::newRow("bytes, Enter: two bytes left") << bytesLeft(2) << "key" << "\r\n" << "\r\n";
+        QTest::newRow("bytes, paste: all of it fits") << bytesLeft(10) << WayIn::Paste << "ab\r\ncd" << "ab\r\ncd";
+        QTest::newRow("bytes, paste: cut after a break") << bytesLeft(4) << WayIn::Paste << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("bytes, paste: never half a break") << bytesLeft(3) << WayIn::Paste << "ab\r\ncd" << "ab";
+        QTest::newRow("bytes, paste: a lone LF counts two") << bytesLeft(3) << WayIn::Paste << "ab\ncd" << "ab";
+        QTest::newRow("bytes, paste: nothing fits") << bytesLeft(0) << WayIn::Paste << "ab" << "";
+        QTest::newRow("bytes, drop: cut to what fits") << bytesLeft(4) << WayIn::Drop << "ab\r\ncd" << "ab\r\n";
+        QTest::newRow("bytes, input method: cut") << bytesLeft(3) << WayIn::InputMethod << "abcd" << "abc";
+        QTest::newRow("bytes, key: the last byte") << bytesLeft(1) << WayIn::Key << "a" << "a";
+        QTest::newRow("bytes, key: none left") << bytesLeft(0) << WayIn::Key << "a" << "";
+        QTest::newRow("bytes, Enter: two bytes needed") << bytesLeft(1) << WayIn::Enter << "\r\n" << "";
+        QTest::newRow("bytes, Enter: two bytes left") << bytesLeft(2) << WayIn::Enter << "\r\n" << "\r\n";
 
         const QByteArray oneLineLeft = noteOfLines(Memo::lineLimit - 1, "x");
         const QByteArray noLineLeft = noteOfLines(Memo::lineLimit, "x");
         QTest::newRow("lines, paste: cut before the line too many")
-            << oneLineLeft << "paste" << "a\r\nb\r\nc" << "a\r\nb";
-        QTest::newRow("lines, paste: the rest of the line still fits") << noLineLeft << "paste" << "ab\r\nc" << "ab";
-        QTest::newRow("lines, drop: cut") << oneLineLeft << "drop" << "a\nb\nc" << "a\r\nb";
-        QTest::newRow("lines, input method: cut") << oneLineLeft << "input method" << "a\rb\rc" << "a\r\nb";
-        QTest::newRow("lines, Enter: the last line") << oneLineLeft << "key" << "\r\n" << "\r\n";
-        QTest::newRow("lines, Enter: none left") << noLineLeft << "key" << "\r\n" << "";
-        QTest::newRow("lines, key: a letter still fits") << noLineLeft << "key" << "a" << "a";
+            << oneLineLeft << WayIn::Paste << "a\r\nb\r\nc" << "a\r\nb";
+        QTest::newRow("lines, paste: the rest of the line still fits")
+            << noLineLeft << WayIn::Paste << "ab\r\nc" << "ab";
+        QTest::newRow("lines, drop: cut") << oneLineLeft << WayIn::Drop << "a\nb\nc" << "a\r\nb";
+        QTest::newRow("lines, input method: cut") << oneLineLeft << WayIn::InputMethod << "a\rb\rc" << "a\r\nb";
+        QTest::newRow("lines, Enter: the last line") << oneLineLeft << WayIn::Enter << "\r\n" << "\r\n";
+        QTest::newRow("lines, Enter: none left") << noLineLeft << WayIn::Enter << "\r\n" << "";
+        QTest::newRow("lines, key: a letter still fits") << noLineLeft << WayIn::Key << "a" << "a";
 
         const auto lineOf = [](qsizetype room) {
             return "a\r\n" + QByteArray(Memo::lineLengthLimit - room, 'x');
         };
-        QTest::newRow("line length, key: the last character") << lineOf(1) << "key" << "y" << "y";
-        QTest::newRow("line length, key: none left") << lineOf(0) << "key" << "y" << "";
-        QTest::newRow("line length, paste: cut") << lineOf(2) << "paste" << "abc" << "ab";
+        QTest::newRow("line length, key: the last character") << lineOf(1) << WayIn::Key << "y" << "y";
+        QTest::newRow("line length, key: none left") << lineOf(0) << WayIn::Key << "y" << "";
+        QTest::newRow("line length, paste: cut") << lineOf(2) << WayIn::Paste << "abc" << "ab";
         QTest::newRow("line length, paste: a break starts a new line")
-            << lineOf(0) << "paste" << "\r\nabc" << "\r\nabc";
+            << lineOf(0) << WayIn::Paste << "\r\nabc" << "\r\nabc";
         QTest::newRow("line length, paste: cut on a later line")
-            << lineOf(0) << "paste" << "\r\n" + QString(Memo::lineLengthLimit + 5, u'z')
+            << lineOf(0) << WayIn::Paste << "\r\n" + QString(Memo::lineLengthLimit + 5, u'z')
             << "\r\n" + QString(Memo::lineLengthLimit, u'z');
-        QTest::newRow("line length, drop: cut") << lineOf(1) << "drop" << "abc" << "a";
-        QTest::newRow("line length, input method: cut") << lineOf(1) << "input method" << "ab" << "a";
+        QTest::newRow("line length, drop: cut") << lineOf(1) << WayIn::Drop << "abc" << "a";
+        QTest::newRow("line length, input method: cut") << lineOf(1) << WayIn::InputMethod << "ab" << "a";
     }
 
     // Each limit of the rule holds for each way in: what passes it is cut (paste, drop, input
@@ -352,32 +385,23 @@ private Q_SLOTS:
     void eachWayInStopsAtTheRule()
     {
         QFETCH(QByteArray, note);
-        QFETCH(QString, way);
+        QFETCH(WayIn, way);
         QFETCH(QString, incoming);
         QFETCH(QString, taken);
         auto form = editing(note);
         const QString before = form->Memo1->text();
-        if (way == "paste")
-            paste(*form, incoming);
-        else if (way == "drop")
-            drop(*form, incoming);
-        else if (way == "input method")
-            commit(*form, incoming);
-        else if (incoming == "\r\n")
-            QTest::keyClick(form->Memo1, Qt::Key_Return);
-        else
-            typeText(form->Memo1, incoming);
+        bringIn(form, way, incoming);
         const QString after = form->Memo1->text();
         QCOMPARE(after.size() - before.size(), taken.size());
-        if (way != "drop") // a drop lands where the pointer is, not at the caret
+        if (way != WayIn::Drop) // a drop lands where the pointer is, not at the caret
             QCOMPARE(after, before + taken);
         // What the memo holds, the next start takes.
         form->Button1->click();
         form.reset();
         ModalWatcher watcher;
-        TForm1 next;
+        FormUnderTest next;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(next.Memo1->text(), after);
+        QCOMPARE(next->Memo1->text(), after);
     }
 
     void joiningLinesPastTheLongestIsNotTaken_data()
@@ -428,27 +452,20 @@ private Q_SLOTS:
 
     void aNulNeverEntersTheMemo_data()
     {
-        QTest::addColumn<QString>("way");
-        QTest::newRow("paste") << "paste";
-        QTest::newRow("drop") << "drop";
-        QTest::newRow("input method") << "input method";
-        QTest::newRow("key") << "key";
+        QTest::addColumn<WayIn>("way");
+        QTest::newRow("paste") << WayIn::Paste;
+        QTest::newRow("drop") << WayIn::Drop;
+        QTest::newRow("input method") << WayIn::InputMethod;
+        QTest::newRow("key") << WayIn::Key;
     }
 
     // Text is cut at its first NUL as a load cuts it, so a save never writes one.
     void aNulNeverEntersTheMemo()
     {
-        QFETCH(QString, way);
+        QFETCH(WayIn, way);
         auto form = editing("");
         const QString incoming = QString::fromUtf16(u"a\0b", 3);
-        if (way == "paste")
-            paste(*form, incoming);
-        else if (way == "drop")
-            drop(*form, incoming);
-        else if (way == "input method")
-            commit(*form, incoming);
-        else
-            QTest::sendKeyEvent(QTest::Click, form->Memo1, Qt::Key_unknown, incoming, Qt::NoModifier);
+        bringIn(form, way, incoming);
         QCOMPARE(form->Memo1->text(), QString("a"));
         form->Button1->click();
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("a"));
@@ -479,11 +496,11 @@ private Q_SLOTS:
     {
         const QByteArray word(150, 'a');
         writeStartFiles({"kratke " + word, QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        const QTextLayout *layout = form.Memo1->document()->firstBlock().layout();
+        FormUnderTest form;
+        showActive(form.get());
+        const QTextLayout *layout = form->Memo1->document()->firstBlock().layout();
         QVERIFY2(layout->lineCount() >= 3, "the long word was not broken");
-        const qreal width = form.Memo1->viewport()->width();
+        const qreal width = form->Memo1->viewport()->width();
         for (int i = 0; i < layout->lineCount(); ++i)
             QVERIFY2(layout->lineAt(i).naturalTextWidth() <= width, qPrintable(QString("line %1 overflows").arg(i)));
         QCOMPARE(layout->lineAt(0).textLength(), 7); // the short word keeps its own line
@@ -499,12 +516,12 @@ private Q_SLOTS:
         writeStartFiles({note, QByteArray("0\r\n")});
         QElapsedTimer clock;
         clock.start();
-        TForm1 form;
-        showActive(&form);
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        FormUnderTest form;
+        showActive(form.get());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString("took %1 ms").arg(clock.elapsed())));
-        QCOMPARE(form.Memo1->savedSize(), note.size());
-        QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(form->Memo1->savedSize(), note.size());
+        QVERIFY(form->Memo1->document()->firstBlock().layout()->lineCount() > 1);
     }
 };
 

@@ -167,29 +167,29 @@ private Q_SLOTS:
             return;
 
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         if (step == Step::NoteAtStorno) {
             QCOMPARE(watcher.texts(), QStringList());
-            form.BitBtn2->click();
-            form.Memo1->setPlainText("typed");
+            form->BitBtn2->click();
+            form->Memo1->setPlainText("typed");
             folder.plantLink(owner, note, victim);
             if (QTest::currentTestFailed())
                 return;
-            form.Button2->click();
+            form->Button2->click();
             QCOMPARE(watcher.texts(), QStringList{cannotOpen});
             QVERIFY(inEditMode(form));
-            QCOMPARE(form.Memo1->text(), QString("typed"));
+            QCOMPARE(form->Memo1->text(), QString("typed"));
             QCOMPARE(fileState(victim), untouched);
             return;
         }
 
         QCOMPARE(watcher.texts(), followed ? QStringList() : QStringList{cannotOpen});
-        QCOMPARE(form.Memo1->text(), followed ? victimText : QString("Memo1\r\n"));
+        QCOMPARE(form->Memo1->text(), followed ? victimText : QString("Memo1\r\n"));
         if (step == Step::NoteAtSave) {
-            form.BitBtn2->click();
-            form.Memo1->setPlainText("typed");
+            form->BitBtn2->click();
+            form->Memo1->setPlainText("typed");
             const qsizetype boxesBefore = watcher.boxes.size();
-            form.Button1->click();
+            form->Button1->click();
             if (followed) {
                 QCOMPARE(watcher.texts().mid(boxesBefore), QStringList());
                 QCOMPARE(readBytes(victim), QByteArray("typed"));
@@ -233,14 +233,14 @@ private Q_SLOTS:
             return;
 
         ModalWatcher watcher;
-        TForm1 form;
-        QCOMPARE(form.Memo1->text(), QString("note\r\n"));
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("typed");
+        FormUnderTest form;
+        QCOMPARE(form->Memo1->text(), QString("note\r\n"));
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed");
         folder.plantLink(owner, note, victim);
         if (QTest::currentTestFailed())
             return;
-        form.Button1->click();
+        form->Button1->click();
         verifyNotWrittenThrough(watcher, 0, form);
         QCOMPARE(fileState(victim), untouched);
     }
@@ -286,15 +286,15 @@ private Q_SLOTS:
             return;
 
         ModalWatcher watcher;
-        TForm1 form;
-        QCOMPARE(form.Memo1->text(), afterLoad ? QString("note\r\n") : victimText);
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("typed");
+        FormUnderTest form;
+        QCOMPARE(form->Memo1->text(), afterLoad ? QString("note\r\n") : victimText);
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed");
         if (afterLoad)
             folder.plantHardLink(maker, note, victim);
         if (QTest::currentTestFailed())
             return;
-        form.Button1->click();
+        form->Button1->click();
         QCOMPARE(watcher.texts(), QStringList());
         QVERIFY(inNormalMode(form));
         QCOMPARE(readBytes(note), QByteArray("typed"));
@@ -347,35 +347,35 @@ private Q_SLOTS:
             return;
 
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         switch (step) {
         case Step::SettingAtStart:
             QCOMPARE(watcher.texts(), followed ? QStringList() : QStringList{denied});
-            QCOMPARE(form.CheckBox1->isChecked(), followed);
-            QCOMPARE(form.Timer1->isActive(), followed);
+            QCOMPARE(form->CheckBox1->isChecked(), followed);
+            QCOMPARE(form->Timer1->isActive(), followed);
             break;
         case Step::SettingAtClick:
             QCOMPARE(watcher.texts(), QStringList());
             plant();
             if (QTest::currentTestFailed())
                 return;
-            form.CheckBox1->click();
+            form->CheckBox1->click();
             QCOMPARE(watcher.texts(), followed ? QStringList() : QStringList{denied});
             break;
         case Step::SettingAtTick:
-            QVERIFY(form.Timer1->isActive());
+            QVERIFY(form->Timer1->isActive());
             plant();
             if (QTest::currentTestFailed())
                 return;
             {
-                const auto endsTheProcess = QObject::connect(&form, &QObject::destroyed, [] {
+                const auto endsTheProcess = QObject::connect(form.get(), &QObject::destroyed, [] {
                     qCritical("the tick wrote through the planted file and ends the process");
                 });
                 tick(form);
                 QObject::disconnect(endsTheProcess);
             }
             QCOMPARE(watcher.texts(), QStringList{denied});
-            QVERIFY(form.Timer1->isActive());
+            QVERIFY(form->Timer1->isActive());
             break;
         default:
             QFAIL("not a step of the setting file");

@@ -24,31 +24,18 @@ private Q_SLOTS:
     {
         writeStartFiles({QByteArray("Nezapome\xf2:\r\nzal\xedt kv\xectiny\nLF only"), QByteArray("0\r\n")});
         ModalWatcher watcher;
-        TForm1 form;
+        FormUnderTest form;
         QCOMPARE(watcher.texts(), QStringList());
-        QCOMPARE(form.Memo1->text(), QString("Nezapomeň:\r\nzalít květiny\r\nLF only"));
+        QCOMPARE(form->Memo1->text(), QString("Nezapomeň:\r\nzalít květiny\r\nLF only"));
         QVERIFY(inNormalMode(form));
     }
 
-    void startFailures_data()
-    {
-        const QString cannotOpen = "Cannot open file kavor_l.dat.";
-        obstacleRows<QString>({
-            {Obstacle::Missing, cannotOpen},
-            {Obstacle::Fifo, cannotOpen},
-            {Obstacle::EndlessDevice, cannotOpen},
-            {Obstacle::Socket, cannotOpen},
-            {Obstacle::Directory, cannotOpen},
-            {Obstacle::DanglingLink, cannotOpen},
-            {Obstacle::LinkLoop, cannotOpen},
-            {Obstacle::Unreadable, cannotOpen},
-            {Obstacle::Locked, cannotOpen},
-        });
-    }
+    void startWithAnObstacle_data() { noteLoadRows(); }
 
     // A failed load is shown before the window, leaves the placeholder and skips the setting
-    // file, even when it would arm the auto-close. Nothing in place of the note blocks the start.
-    void startFailures()
+    // file, even when it would arm the auto-close; a note that loads is shown and the setting file
+    // read after it. Nothing in place of the note blocks the start.
+    void startWithAnObstacle()
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
@@ -59,23 +46,49 @@ private Q_SLOTS:
         const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
 
         ModalWatcher watcher;
-        TForm1 form;
-        QCOMPARE(watcher.texts(), QStringList{expected});
-        QVERIFY2(!watcher.boxes.first().mainWindowVisible, "the error box came after the window");
-        QCOMPARE(form.Memo1->text(), QString("Memo1\r\n"));
+        FormUnderTest form;
         QVERIFY(inNormalMode(form));
-        QVERIFY(!form.CheckBox1->isChecked());
-        QVERIFY(!form.Timer1->isActive());
         QCOMPARE(readBytes("Kavor_l.vyp"), QByteArray("1\r\n"));
+        if (expected.isEmpty()) {
+            QCOMPARE(watcher.texts(), QStringList());
+            QCOMPARE(form->Memo1->text(), QString("note"));
+            QVERIFY(form->CheckBox1->isChecked());
+            QVERIFY(form->Timer1->isActive());
+            return;
+        }
+        QCOMPARE(watcher.texts(), QStringList{expected + "."}); // the box ends it with a full stop
+        QVERIFY2(!watcher.boxes.first().mainWindowVisible, "the error box came after the window");
+        QCOMPARE(form->Memo1->text(), QString("Memo1\r\n"));
+        QVERIFY(!form->CheckBox1->isChecked());
+        QVERIFY(!form->Timer1->isActive());
+    }
+
+    void aFailedLoadLeavesTheSettingFileUnread_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("setting");
+        QTest::newRow("setting file missing") << std::optional<QByteArray>();
+        QTest::newRow("setting file not a number") << std::optional<QByteArray>("x\r\n");
+    }
+
+    // Only the note's box shows: a setting file that would give a box of its own is not read.
+    void aFailedLoadLeavesTheSettingFileUnread()
+    {
+        QFETCH(std::optional<QByteArray>, setting);
+        writeStartFiles({std::nullopt, setting});
+        ModalWatcher watcher;
+        FormUnderTest form;
+        QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
+        QVERIFY(!form->CheckBox1->isChecked());
+        QCOMPARE(readBytes("Kavor_l.vyp"), setting.value_or("<missing>"));
     }
 
     void savingThePlaceholderAfterAFailedStart()
     {
         writeStartFiles({std::nullopt, QByteArray("0\r\n")});
         ModalWatcher watcher;
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Button1->click();
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Button1->click();
         QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("Memo1\r\n"));
         QVERIFY(inNormalMode(form));
@@ -84,21 +97,21 @@ private Q_SLOTS:
     void editTypeAndSave()
     {
         writeStartFiles({QByteArray("a\nb"), QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        form.BitBtn2->click();
+        FormUnderTest form;
+        showActive(form.get());
+        form->BitBtn2->click();
         QVERIFY(inEditMode(form));
-        QCOMPARE(QApplication::focusWidget(), form.Memo1); // the focus did not move
-        form.Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClick(form.Memo1, Qt::Key_Return);
-        typeText(form.Memo1, "Žluťoučký kůň");
-        QTest::keyClick(form.Memo1, Qt::Key_Return, Qt::ShiftModifier);
-        typeText(form.Memo1, "Ж😀€");
-        QCOMPARE(form.Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€"));
-        form.Button1->click();
+        QCOMPARE(QApplication::focusWidget(), form->Memo1); // the focus did not move
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        typeText(form->Memo1, "Žluťoučký kůň");
+        QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+        typeText(form->Memo1, "Ж😀€");
+        QCOMPARE(form->Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€"));
+        form->Button1->click();
         QVERIFY(inNormalMode(form));
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("a\r\nb\r\n\x8elu\x9dou\xe8k\xfd k\xf9\xf2\r\n??\x80"));
-        QCOMPARE(form.Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€")); // not read back
+        QCOMPARE(form->Memo1->text(), QString("a\r\nb\r\nŽluťoučký kůň\r\n??€")); // not read back
     }
 
     // Through the memo, not only the file layer: no byte may be turned into another on display.
@@ -111,40 +124,90 @@ private Q_SLOTS:
         }
         bytes += "\r\nsecond line\r\n\xa0\xad";
         writeStartFiles({bytes, QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Button1->click();
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Button1->click();
         QCOMPARE(readBytes("kavor_l.dat"), bytes);
     }
 
     void pastedTextIsPlainAndStorable()
     {
         writeStartFiles({QByteArray(""), QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        form.BitBtn2->click();
+        FormUnderTest form;
+        showActive(form.get());
+        form->BitBtn2->click();
         auto *mime = new QMimeData;
         mime->setText("řádek\r\nЖ😀");
         mime->setHtml("<b>bold</b>");
         QApplication::clipboard()->setMimeData(mime);
-        form.Memo1->paste();
-        QCOMPARE(form.Memo1->text(), QString("řádek\r\n??"));
+        form->Memo1->paste();
+        QCOMPARE(form->Memo1->text(), QString("řádek\r\n??"));
     }
 
     void enterInTheMemo()
     {
         writeStartFiles({QByteArray("ab"), QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        keepOkFromExiting(&form);
-        QSignalSpy okClicks(form.BitBtn1, &QPushButton::clicked);
-        QTest::keyClick(form.Memo1, Qt::Key_Return);
-        QCOMPARE(form.Memo1->text(), QString("ab")); // read-only: nothing happens
-        form.BitBtn2->click();
-        form.Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClick(form.Memo1, Qt::Key_Return);
-        QCOMPARE(form.Memo1->text(), QString("ab\r\n"));
+        FormUnderTest form;
+        showActive(form.get());
+        keepOkFromExiting(form.get());
+        QSignalSpy okClicks(form->BitBtn1, &QPushButton::clicked);
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QCOMPARE(form->Memo1->text(), QString("ab")); // read-only: nothing happens
+        form->BitBtn2->click();
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form->Memo1, Qt::Key_Return);
+        QCOMPARE(form->Memo1->text(), QString("ab\r\n"));
         QCOMPARE(okClicks.size(), 0);
+    }
+
+    void caretMovesByKeyboardInTheReadOnlyMemo_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1 << false;
+        QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << 0 << false;
+        QTest::newRow("End") << QKeySequence(Qt::Key_End) << 0 << 9 << false;
+        QTest::newRow("Ctrl+End, below the view") << QKeySequence(QKeySequence::MoveToEndOfDocument) << 199 << 9
+                                                  << false;
+        QTest::newRow("Shift+Down selects") << QKeySequence(QKeySequence::SelectNextLine) << 1 << 0 << true;
+        QTest::newRow("a letter types nothing") << QKeySequence(Qt::Key_A) << 0 << 0 << false;
+    }
+
+    // In normal mode the note cannot change, but the caret moves by keyboard, so that a long note
+    // can be read to its end; so again after a round through edit mode.
+    void caretMovesByKeyboardInTheReadOnlyMemo()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(bool, selects);
+        QByteArray note;
+        for (int i = 0; i < 200; ++i)
+            note += QByteArray("line ") + QByteArray::number(1000 + i) + "\r\n";
+        note.chop(2);
+        writeStartFiles({note, QByteArray("0\r\n")});
+        FormUnderTest form;
+        showActive(form.get());
+        for (const bool afterEditMode : {false, true}) {
+            if (afterEditMode) {
+                form->BitBtn2->click();
+                form->Button2->click();
+            }
+            QVERIFY(inNormalMode(form));
+            form->Memo1->moveCursor(QTextCursor::Start);
+            const int revision = form->Memo1->document()->revision();
+            QTest::keySequence(form->Memo1, keys);
+            const QTextCursor caret = form->Memo1->textCursor();
+            QCOMPARE(caret.blockNumber(), line);
+            QCOMPARE(caret.positionInBlock(), column);
+            QCOMPARE(caret.hasSelection(), selects);
+            QVERIFY2(form->Memo1->viewport()->rect().contains(form->Memo1->cursorRect()),
+                     "the view does not follow the caret");
+            QCOMPARE(form->Memo1->document()->revision(), revision);
+            QCOMPARE(form->Memo1->text(), QString::fromLatin1(note));
+        }
     }
 
     void cancelReloadsTheFile_data()
@@ -164,12 +227,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, fileAtCancel);
         QFETCH(QString, memo);
         writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("typed but not saved");
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed but not saved");
         writeBytes("kavor_l.dat", fileAtCancel);
-        form.Button2->click();
-        QCOMPARE(form.Memo1->text(), memo);
+        form->Button2->click();
+        QCOMPARE(form->Memo1->text(), memo);
         QVERIFY(inNormalMode(form));
         QCOMPARE(readBytes("kavor_l.dat"), fileAtCancel);
     }
@@ -177,80 +240,80 @@ private Q_SLOTS:
     void cancelWithNothingChangedKeepsCaretAndSelection()
     {
         writeStartFiles({QByteArray("first line\r\nsecond line"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        QTextCursor cursor = form.Memo1->textCursor();
+        FormUnderTest form;
+        form->BitBtn2->click();
+        QTextCursor cursor = form->Memo1->textCursor();
         cursor.setPosition(3);
         cursor.setPosition(8, QTextCursor::KeepAnchor);
-        form.Memo1->setTextCursor(cursor);
-        const int revision = form.Memo1->document()->revision();
-        form.Button2->click();
+        form->Memo1->setTextCursor(cursor);
+        const int revision = form->Memo1->document()->revision();
+        form->Button2->click();
         QVERIFY(inNormalMode(form));
-        QCOMPARE(form.Memo1->textCursor().anchor(), 3);
-        QCOMPARE(form.Memo1->textCursor().position(), 8);
-        QCOMPARE(form.Memo1->document()->revision(), revision);
+        QCOMPARE(form->Memo1->textCursor().anchor(), 3);
+        QCOMPARE(form->Memo1->textCursor().position(), 8);
+        QCOMPARE(form->Memo1->document()->revision(), revision);
     }
 
     void cancelWithTheFileGoneKeepsTheEdit()
     {
         writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("my edit");
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("my edit");
         QVERIFY(QFile::remove("kavor_l.dat"));
         ModalWatcher watcher;
-        form.Button2->click();
+        form->Button2->click();
         QCOMPARE(watcher.texts(), QStringList{"Cannot open file kavor_l.dat."});
         QVERIFY(inEditMode(form));
-        QCOMPARE(form.Memo1->text(), QString("my edit"));
-        form.Button1->click();
+        QCOMPARE(form->Memo1->text(), QString("my edit"));
+        form->Button1->click();
         QVERIFY(inNormalMode(form));
         QCOMPARE(readBytes("kavor_l.dat"), QByteArray("my edit"));
     }
 
-    void cancelWithAnObstacleKeepsTheEdit_data()
-    {
-        const QString cannotOpen = "Cannot open file kavor_l.dat.";
-        obstacleRows<QString>({
-            {Obstacle::Fifo, cannotOpen},
-            {Obstacle::EndlessDevice, cannotOpen},
-            {Obstacle::Directory, cannotOpen},
-            {Obstacle::Locked, cannotOpen},
-        });
-    }
+    void cancelWithAnObstacle_data() { noteLoadRows(); }
 
-    // "Storno" with something in the note's place neither hangs nor loses the typed text.
-    void cancelWithAnObstacleKeepsTheEdit()
+    // "Storno" with something in the note's place neither hangs nor loses the typed text; a note
+    // it can read replaces the edit.
+    void cancelWithAnObstacle()
     {
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
         writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("my edit");
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("my edit");
         QVERIFY(QFile::remove("kavor_l.dat"));
         ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
         if (QTest::currentTestFailed())
             return;
+        const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
+
         ModalWatcher watcher;
-        form.Button2->click();
-        QCOMPARE(watcher.texts(), QStringList{expected});
+        form->Button2->click();
+        if (expected.isEmpty()) {
+            QCOMPARE(watcher.texts(), QStringList());
+            QVERIFY(inNormalMode(form));
+            QCOMPARE(form->Memo1->text(), QString("note"));
+            return;
+        }
+        QCOMPARE(watcher.texts(), QStringList{expected + "."});
         QVERIFY(inEditMode(form));
-        QCOMPARE(form.Memo1->text(), QString("my edit"));
+        QCOMPARE(form->Memo1->text(), QString("my edit"));
     }
 
     void cancelRefusesANoteBeyondCapacity()
     {
         writeStartFiles({QByteArray("old"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("my edit");
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("my edit");
         writeBytes("kavor_l.dat", QByteArray(Memo::capacity + 1, 'x'));
         ModalWatcher watcher;
-        form.Button2->click();
+        form->Button2->click();
         QCOMPARE(watcher.texts(), QStringList{"Text exceeds memo capacity."});
         QVERIFY(inEditMode(form));
-        QCOMPARE(form.Memo1->text(), QString("my edit"));
+        QCOMPARE(form->Memo1->text(), QString("my edit"));
     }
 
     void saveObstaclesStayInEditMode_data()
@@ -274,19 +337,19 @@ private Q_SLOTS:
         QFETCH(Obstacle, obstacle);
         QFETCH(QString, expected);
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
-        TForm1 form;
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("typed text");
+        FormUnderTest form;
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed text");
         QVERIFY(QFile::remove("kavor_l.dat"));
         ObstacleInPlace inPlace(obstacle, "kavor_l.dat", "note");
         if (QTest::currentTestFailed())
             return;
 
         ModalWatcher watcher;
-        form.Button1->click();
+        form->Button1->click();
         QCOMPARE(watcher.texts(), QStringList{expected});
         QVERIFY(inEditMode(form));
-        QCOMPARE(form.Memo1->text(), QString("typed text"));
+        QCOMPARE(form->Memo1->text(), QString("typed text"));
     }
 
     void failedSaveStaysInEditMode_data()
@@ -307,33 +370,33 @@ private Q_SLOTS:
         SaveFaultInPlace inPlace(fault);
         if (!inPlace.ready())
             return;
-        TForm1 form;
-        form.BitBtn2->click();
+        FormUnderTest form;
+        form->BitBtn2->click();
         const QString edit = QString(64 * 1024, u'x');
-        form.Memo1->setPlainText(edit);
+        form->Memo1->setPlainText(edit);
 
         ModalWatcher watcher;
-        form.Button1->click();
+        form->Button1->click();
         inPlace.lift();
         QCOMPARE(watcher.texts(), QStringList{message});
         QVERIFY(inEditMode(form));
-        QCOMPARE(form.Memo1->text(), edit);
+        QCOMPARE(form->Memo1->text(), edit);
         QCOMPARE(readBytes("kavor_l.dat"), previous);
     }
 
     void editButtonFromTheKeyboardInEditModeChangesNothing()
     {
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        form.BitBtn2->click();
-        form.Memo1->setPlainText("changed");
-        form.BitBtn2->setFocus();
-        QTest::keyClick(form.BitBtn2, Qt::Key_Return);
-        QTest::keyClick(form.BitBtn2, Qt::Key_Space);
+        FormUnderTest form;
+        showActive(form.get());
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("changed");
+        form->BitBtn2->setFocus();
+        QTest::keyClick(form->BitBtn2, Qt::Key_Return);
+        QTest::keyClick(form->BitBtn2, Qt::Key_Space);
         QVERIFY(inEditMode(form));
-        QCOMPARE(QApplication::focusWidget(), form.BitBtn2);
-        QCOMPARE(form.Memo1->text(), QString("changed"));
+        QCOMPARE(QApplication::focusWidget(), form->BitBtn2);
+        QCOMPARE(form->Memo1->text(), QString("changed"));
     }
 
     void leavingEditModeFromAFocusedButton_data()
@@ -348,31 +411,31 @@ private Q_SLOTS:
     {
         QFETCH(bool, save);
         writeStartFiles({QByteArray("note"), QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        keepOkFromExiting(&form);
-        form.BitBtn2->click();
-        QPushButton *button = save ? form.Button1 : form.Button2;
+        FormUnderTest form;
+        showActive(form.get());
+        keepOkFromExiting(form.get());
+        form->BitBtn2->click();
+        QPushButton *button = save ? form->Button1 : form->Button2;
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Space);
         QVERIFY(inNormalMode(form));
-        QCOMPARE(QApplication::focusWidget(), &form);
-        QSignalSpy okClicks(form.BitBtn1, &QPushButton::clicked);
-        QTest::keyClick(&form, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form.get());
+        QSignalSpy okClicks(form->BitBtn1, &QPushButton::clicked);
+        QTest::keyClick(form.get(), Qt::Key_Return);
         QCOMPARE(okClicks.size(), 1);
-        QTest::keyClick(&form, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+        QTest::keyClick(form.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->Memo1);
     }
 
     void aLongNoteWrapsAndIsSavedAsOneLine()
     {
         const QByteArray line = QByteArray("slovo ").repeated(60).trimmed();
         writeStartFiles({line, QByteArray("0\r\n")});
-        TForm1 form;
-        showActive(&form);
-        QVERIFY(form.Memo1->document()->firstBlock().layout()->lineCount() > 1);
-        form.BitBtn2->click();
-        form.Button1->click();
+        FormUnderTest form;
+        showActive(form.get());
+        QVERIFY(form->Memo1->document()->firstBlock().layout()->lineCount() > 1);
+        form->BitBtn2->click();
+        form->Button1->click();
         QCOMPARE(readBytes("kavor_l.dat"), line);
     }
 };
