@@ -10,6 +10,8 @@ test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 me
       desktop-file-utils appstream man-db
       at-spi2-core gir1.2-atspi-2.0 python3-gi weston qt6-wayland
       acl attr)
+# The layout check of scripts/test.sh.
+format=(clang-format)
 # libFuzzer and the sanitizer runtimes come with Debian's clang.
 fuzz=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it.
@@ -19,7 +21,7 @@ bench=(pkg-config libx11-dev libxdamage-dev libbenchmark-dev x11-apps zenity yad
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}" "${package[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${fuzz[@]}" "${package[@]}" "${format[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     *) echo "usage: $0 run|test|package|bench" >&2; exit 2 ;;

@@ -6,6 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" test
+# The code keeps one layout: .clang-format's.
+(cd "$root" && git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror)
 "$root/scripts/build.sh"
 # The end-to-end tests start an X server and a window manager of their own for each program run.
 run_ctest() {
