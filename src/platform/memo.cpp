@@ -2,7 +2,6 @@
 #include "platform/memo.h"
 
 #include "platform/application.h"
-#include "platform/blockscan.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
@@ -17,7 +16,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -46,32 +44,23 @@ struct TextShape
 };
 
 // shapeOf - the shape of a text whose only line breaks are CR and LF, as the gate leaves it.
-// Sixteen units are looked at in one step; only the line breaks are looked at one by one.
 TextShape shapeOf(QStringView text)
 {
-    const auto *units = reinterpret_cast<const char16_t *>(text.data());
     TextShape shape;
     qsizetype lineStart = 0;
-    const auto breakAt = [&](qsizetype i) {
-        if (units[i] == u'\n' && i > 0 && units[i - 1] == u'\r') {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\n' && i > 0 && text[i - 1] == u'\r') {
             lineStart = i + 1; // the LF of a CR LF, counted at its CR
-            return;
+            continue;
         }
         shape.longestLine = std::max(shape.longestLine, i - lineStart);
         ++shape.lines;
-        if (units[i] == u'\n' || i + 1 == text.size() || units[i + 1] != u'\n')
+        if (c == u'\n' || i + 1 == text.size() || text[i + 1] != u'\n')
             ++shape.bytes; // a lone CR or LF becomes CR LF
         lineStart = i + 1;
-    };
-    qsizetype i = 0;
-    for (; i + blockscan::length <= text.size(); i += blockscan::length) {
-        for (unsigned breaks = blockscan::equalTo(units + i, u'\r') | blockscan::equalTo(units + i, u'\n');
-             breaks != 0; breaks &= breaks - 1)
-            breakAt(i + std::countr_zero(breaks));
-    }
-    for (; i < text.size(); ++i) {
-        if (units[i] == u'\r' || units[i] == u'\n')
-            breakAt(i);
     }
     shape.bytes += text.size();
     shape.longestLine = std::max(shape.longestLine, text.size() - lineStart);
@@ -188,31 +177,16 @@ void Memo::wrapFor(QStringView incoming, bool replacesAll)
 QString Memo::text() const
 {
     const QString raw = document()->toRawText();
-    const qsizetype breaks = document()->blockCount() - 1;
-    if (breaks == 0)
-        return raw;
-    QString text(raw.size() + breaks, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const char16_t *>(raw.constData());
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    const auto copyUnit = [&out](char16_t unit) {
-        if (unit == QChar::ParagraphSeparator) {
+    QString text(savedSize(), Qt::Uninitialized); // a separator takes two units in it
+    QChar *out = text.data();
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator) {
             *out++ = u'\r';
             *out++ = u'\n';
         } else {
-            *out++ = unit;
+            *out++ = c;
         }
-    };
-    // Every block is copied whole, which is one fixed-size move; from a separator on, it is
-    // written again unit by unit. The text has room: a separator takes two units in it.
-    qsizetype i = 0;
-    for (; i + blockscan::length <= raw.size(); i += blockscan::length) {
-        const unsigned separators = blockscan::equalTo(in + i, QChar::ParagraphSeparator);
-        std::copy_n(in + i, blockscan::length, out);
-        const qsizetype plain = separators == 0 ? blockscan::length : std::countr_zero(separators);
-        out += plain;
-        std::for_each(in + i + plain, in + i + blockscan::length, copyUnit);
     }
-    std::for_each(in + i, in + raw.size(), copyUnit);
     return text;
 }
 

@@ -460,8 +460,8 @@ private Q_SLOTS:
         QCOMPARE(form->Memo1->text(), QString("first\r\n"));
     }
 
-    // The memo gives its text back sixteen units at a time: a line break must come back as it
-    // went in wherever it falls in a block, and the save must write the bytes that were loaded.
+    // A line break comes back as it went in wherever it falls, and the save writes the bytes
+    // that were loaded.
     void everyLineBreakComesBackWhereverItFalls()
     {
         QByteArray note;
