@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -190,6 +191,36 @@ QString Memo::text() const
     return text;
 }
 
+QByteArray Memo::fileBytes() const
+{
+    QByteArray bytes;
+    bytes.reserve(savedSize());
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
+        if (line.previous().isValid())
+            bytes.append("\r\n");
+        cp1250::appendEncoded(line.text(), bytes);
+    }
+    return bytes;
+}
+
+bool Memo::holdsFileBytes(QByteArrayView bytes) const
+{
+    if (bytes.size() != savedSize())
+        return false;
+    QByteArray encoded;
+    qsizetype at = 0;
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
+        encoded.resize(0);
+        if (line.previous().isValid())
+            encoded.append("\r\n");
+        cp1250::appendEncoded(line.text(), encoded);
+        if (bytes.size() - at < encoded.size() || bytes.sliced(at, encoded.size()) != encoded)
+            return false;
+        at += encoded.size();
+    }
+    return at == bytes.size();
+}
+
 qsizetype Memo::savedSize() const
 {
     // Each block separator counts once among the characters and once more as the LF of its CR LF;
@@ -254,6 +285,32 @@ void Memo::setText(const QString &text)
     QString admitted;
     try {
         admitted = storable(text);
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
+    setAdmitted(admitted);
+}
+
+void Memo::setFileBytes(QByteArray bytes)
+{
+    if (const void *nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
+        bytes.truncate(static_cast<const char *>(nul) - bytes.constData());
+    // In file form the text is at least as long as its bytes.
+    if (bytes.size() > capacity)
+        refuseBeyondCapacity();
+    QString decoded;
+    try {
+        decoded = cp1250::decode(bytes);
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
+    bytes = QByteArray(); // freed for the document, which takes many times their size
+    setAdmitted(decoded);
+}
+
+void Memo::setAdmitted(const QString &admitted)
+{
+    try {
         const TextShape shape = shapeOf(admitted);
         if (shape.bytes > capacity || shape.lines > lineLimit || shape.longestLine > lineLengthLimit ||
             !memoryFor(admitted.size(), shape.lines))

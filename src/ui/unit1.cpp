@@ -9,7 +9,6 @@
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
@@ -323,19 +322,18 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    QString text;
+    QByteArray bytes;
     try {
-        text = cp1250::decode(m_noteFile.load(Memo::capacity));
+        bytes = m_noteFile.load(Memo::capacity);
     } catch (const std::bad_alloc &) {
         Memo::refuseBeyondCapacity(); // a note the process cannot hold is one the memo cannot take
     }
-    // An unchanged note keeps the caret, the selection and the scrolling. The memo's text is as
-    // long as its saved size, so a text of another size differs without building it.
-    if (text.size() != Memo1->savedSize() || text != Memo1->text())
-        Memo1->setText(text);
+    // An unchanged note keeps the caret, the selection and the scrolling.
+    if (!Memo1->holdsFileBytes(bytes))
+        Memo1->setFileBytes(std::move(bytes));
 }
 
 void TForm1::saveNote()
 {
-    m_noteFile.save(cp1250::encode(Memo1->text()));
+    m_noteFile.save(Memo1->fileBytes());
 }
