@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <new>
 
@@ -50,53 +49,11 @@ void setTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colo
     widget->setPalette(palette);
 }
 
-// A label that takes the size of its text once it is on screen. Measuring loads a font engine and
-// shapes the text: done as the window is shown, before it is mapped, it made the window appear
-// later, and a label that stays hidden never pays for it. Until then the label has no size, which
-// also keeps Qt from measuring it as it is shown.
-class SizedOnScreenLabel : public QLabel
-{
-public:
-    explicit SizedOnScreenLabel(QWidget *parent) : QLabel(parent) { resize(0, 0); }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QLabel::showEvent(event);
-        if (m_sized)
-            return;
-        if (QWindow *screenWindow = window()->windowHandle(); screenWindow && !screenWindow->isExposed()) {
-            screenWindow->installEventFilter(this);
-            return;
-        }
-        sizeToText();
-    }
-
-    // The window's first exposure comes before its first paint.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            sizeToText();
-        }
-        return false;
-    }
-
-private:
-    void sizeToText()
-    {
-        adjustSize();
-        m_sized = true;
-    }
-
-    bool m_sized = false;
-};
-
 // A label that fills its rectangle before drawing its text.
 QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textColour, const QColor &background,
                     QPoint topLeft, QWidget *parent)
 {
-    auto *label = new SizedOnScreenLabel(parent);
+    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -106,6 +63,7 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
     palette.setColor(QPalette::Window, background);
     label->setPalette(palette);
     label->move(topLeft);
+    label->adjustSize();
     return label;
 }
 
