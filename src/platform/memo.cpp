@@ -340,8 +340,9 @@ void Memo::setReadOnly(bool readOnly)
 }
 
 // Qt lays every block out again, with a layout object each, at any resize without an old size,
-// which is how a memo that was never shown gets its first one. For a long note that costs a
-// second and tens of megabytes for nothing when the width is the one already laid out.
+// which is how a memo that was never shown gets its first one. For a note at the capacity that is
+// an eighth of the start's processor time and a sixth of its peak memory, for nothing when the
+// width is the one already laid out.
 void Memo::resizeEvent(QResizeEvent *event)
 {
     if (!event->oldSize().isValid() && event->size().width() == m_laidOutWidth) {
