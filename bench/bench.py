@@ -32,8 +32,8 @@ from harness import XSession  # noqa: E402
 
 NOTE_LINE = "Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce."
 MIB = 1 << 20
-CAPACITY = 16 * MIB  # the memo's capacity in file form, its lines and the longest line (memo.h)
-LINE_LIMIT = 256 * 1024
+CAPACITY = 8 * MIB  # the memo's capacity in file form, its lines and the longest line (memo.h)
+LINE_LIMIT = 128 * 1024
 AT_CAPACITY = f"{CAPACITY // MIB} MiB"
 LINE_LENGTH_LIMIT = 16 * 1024
 COMMAND_TIMEOUT = 120
@@ -182,7 +182,8 @@ class Bench:
         for line in result.stderr.splitlines():
             fields = line.split(",")
             if len(fields) > 2 and fields[2] in ("task-clock", "context-switches"):
-                counts[fields[2]] = float(fields[0])
+                # a process that never ran in that time is "<not counted>"
+                counts[fields[2]] = 0.0 if fields[0].startswith("<not") else float(fields[0])
         if result.returncode != 0 or len(counts) != 2:
             raise RuntimeError("perf stat: " + result.stderr.strip())
         return counts["task-clock"], int(counts["context-switches"])

@@ -68,8 +68,8 @@ void onTerminationSignal(int)
 
 // A long note passes through a few buffers of its size in turn: the file's bytes, the decoded
 // text, the document, the bytes of a save. glibc maps a large block anew and unmaps it when it is
-// freed, so that every such buffer first pays for touching fresh pages: a third of a 16 MiB
-// note's first save. In the heap, a freed buffer serves the next one. The heap is still given back
+// freed, so that every such buffer first pays for touching fresh pages: a third of a long note's
+// first save. In the heap, a freed buffer serves the next one. The heap is still given back
 // from its top, so the start's peak memory grows by a few MiB at most.
 void keepLargeBuffersInHeap()
 {

@@ -27,8 +27,8 @@ public:
     // the text is treated as beyond the capacity: setText refuses it, a paste, drop or input
     // method shows the error box and takes nothing. The memo never crashes for lack of memory
     // on the way in.
-    static constexpr qsizetype capacity = 16 * 1024 * 1024;
-    static constexpr qsizetype lineLimit = 256 * 1024;
+    static constexpr qsizetype capacity = 8 * 1024 * 1024;
+    static constexpr qsizetype lineLimit = 128 * 1024;
     static constexpr qsizetype lineLengthLimit = 16 * 1024;
 
     // refuseBeyondCapacity - throws EInvalidOperation "Text exceeds memo capacity", the failure of
