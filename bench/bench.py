@@ -371,18 +371,22 @@ def headline(results):
     startup = results["startup"]
     median = lambda samples, k: statistics.median(s[k] for s in samples)
     bare, zenity = median(startup["bare Qt window"], 1), median(startup["zenity"], 1)
-    out = ["| program | drawn ms | peak MiB | drawn / bare Qt | drawn / zenity |", "|---|---|---|---|---|"]
+    bare_cpu = median(startup["bare Qt window"], 3)
+    out = ["| program | drawn ms | CPU ms | peak MiB | drawn / bare Qt | CPU / bare Qt | drawn / zenity |",
+           "|---|---|---|---|---|---|---|"]
     for name, samples in startup.items():
-        drawn = median(samples, 1)
-        out.append(f"| {name} | {drawn:.0f} | {median(samples, 2) / 1024:.1f} | {drawn / bare:.2f} "
-                   f"| {drawn / zenity:.2f} |")
+        drawn, cpu = median(samples, 1), median(samples, 3)
+        out.append(f"| {name} | {drawn:.0f} | {cpu:.0f} | {median(samples, 2) / 1024:.1f} | {drawn / bare:.2f} "
+                   f"| {cpu / bare_cpu:.2f} | {drawn / zenity:.2f} |")
     for label, breaks, starts, save in results["sizes"]:
         if label == AT_CAPACITY and breaks == "CR LF" and save[0] != "refused":
-            out.append(f"\nA note at the capacity ({AT_CAPACITY} of ordinary lines): drawn after {median(starts, 1) / 1000:.1f} s, peak "
+            out.append(f"\nA note at the capacity ({AT_CAPACITY} of ordinary lines): drawn after "
+                       f"{median(starts, 1) / 1000:.2f} s ({median(starts, 3) / 1000:.2f} s of CPU), peak "
                        f"{median(starts, 2) / 1024:.0f} MiB, saved in {float(save[1]) / 1000:.2f} s the first time.")
     slowest = max(results["shapes"], key=lambda row: median(row[1], 1))
-    out.append(f"The slowest shape at the capacity, {slowest[0]}: drawn after {median(slowest[1], 1) / 1000:.1f} s, "
-               f"peak {max(s[2] for s in slowest[1]) / 1024:.0f} MiB.")
+    out.append(f"The slowest other shape at the capacity, {slowest[0]}: drawn after "
+               f"{median(slowest[1], 1) / 1000:.2f} s ({median(slowest[1], 3) / 1000:.2f} s of CPU), peak "
+               f"{median(slowest[1], 2) / 1024:.0f} MiB.")
     for state, start, seconds, cpu, switches, started, ended in results["idle"]:
         if state == "unarmed":
             plural = "" if switches == 1 else "es"
