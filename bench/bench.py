@@ -32,13 +32,42 @@ from harness import XSession  # noqa: E402
 
 NOTE_LINE = "Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce."
 MIB = 1 << 20
-CAPACITY = 16 * MIB  # the memo's capacity in file form
+CAPACITY = 8 * MIB  # the memo's capacity in file form, its lines and the longest line (memo.h)
+LINE_LIMIT = 128 * 1024
+AT_CAPACITY = f"{CAPACITY // MIB} MiB"
+LINE_LENGTH_LIMIT = 16 * 1024
 COMMAND_TIMEOUT = 120
 
 
 def czech_note(size, line_break):
     line = (NOTE_LINE + line_break).encode("cp1250")
     return (line * (size // len(line) + 1))[:size]
+
+
+def czech_words(length):
+    """Czech words, a space apart, exactly this many characters."""
+    words = NOTE_LINE + " "
+    return (words * (length // len(words) + 1))[:length]
+
+
+def filled(line, size, last):
+    """Lines of this text and CR LF, then the last line (made by last(length)), in exactly size bytes."""
+    line = line.encode("cp1250") + b"\r\n"
+    count = (size - 1) // len(line)
+    return line * count + last(size - count * len(line)).encode("cp1250")
+
+
+# The shapes the memo's capacity allows, each exactly at it: ordinary lines; lines at the length
+# limit; as many short lines as it takes; lines that are one word each, which Qt breaks anywhere;
+# words that Qt's line breaker joins, a control character between them.
+SHAPES = {
+    "lines at the length limit": lambda: filled(czech_words(LINE_LENGTH_LIMIT), CAPACITY, czech_words),
+    "short lines, as many as it takes": lambda: filled("x" * (CAPACITY // LINE_LIMIT - 2), CAPACITY,
+                                                       lambda n: "x" * n),
+    "one word a line": lambda: filled("žluťoučký" * (LINE_LENGTH_LIMIT // 9), CAPACITY, lambda n: "ž" * n),
+    "words joined by 0x01": lambda: filled(("w" * 100 + "\x01") * (LINE_LENGTH_LIMIT // 101), CAPACITY,
+                                           lambda n: "w" * n),
+}
 
 
 def spread(values):
@@ -105,23 +134,29 @@ class Bench:
 
     # --- 2. notes of growing size ---
 
+    def note_figures(self, name, note, runs):
+        """(starts, savebench's figures) of one note."""
+        folder = self.folder_with_note(name.replace(" ", "_"), note)
+        starts = [self.drawn([str(self.program)], folder, timeout_ms=60000) for _ in range(runs)]
+        (folder / "note").write_bytes(note)
+        save = subprocess.run([str(self.tools / "savebench"), "note", "3"], cwd=folder,
+                              capture_output=True, text=True, timeout=COMMAND_TIMEOUT * 5)
+        if save.returncode != 0:
+            raise RuntimeError("savebench: " + save.stderr.strip())
+        return starts, save.stdout.split()
+
     def sizes(self):
         rows = []
-        cases = [("1 KB", 1000), ("1 MiB", MIB), ("16 MiB", CAPACITY), ("16 MiB + 1 B", CAPACITY + 1)]
+        cases = [("1 KB", 1000), ("1 MiB", MIB), (AT_CAPACITY, CAPACITY), (AT_CAPACITY + " + 1 B", CAPACITY + 1)]
         for label, size in cases:
             for breaks, line_break in (("CR LF", "\r\n"), ("LF", "\n")):
-                note = czech_note(size, line_break)
-                name = f"{label} {breaks}".replace(" ", "_")
-                folder = self.folder_with_note(name, note)
                 runs = self.runs if size <= MIB else 3
-                starts = [self.drawn([str(self.program)], folder, timeout_ms=60000) for _ in range(runs)]
-                (folder / "note").write_bytes(note)
-                save = subprocess.run([str(self.tools / "savebench"), "note", "3"], cwd=folder,
-                                      capture_output=True, text=True, timeout=COMMAND_TIMEOUT * 5)
-                if save.returncode != 0:
-                    raise RuntimeError("savebench: " + save.stderr.strip())
-                rows.append((label, breaks, starts, save.stdout.split()))
+                starts, save = self.note_figures(f"{label} {breaks}", czech_note(size, line_break), runs)
+                rows.append((label, breaks, starts, save))
         return rows
+
+    def shapes(self):
+        return [(shape, *self.note_figures(shape, make(), 3)) for shape, make in SHAPES.items()]
 
     # --- 3. the byte passes ---
 
@@ -137,45 +172,41 @@ class Bench:
     # --- 4. idle ---
 
     @staticmethod
-    def threads(pid):
-        """{thread id: (CPU ns from schedstat, context switches)} of a process."""
-        found = {}
-        for task in Path(f"/proc/{pid}/task").iterdir():
-            try:
-                cpu_ns = int((task / "schedstat").read_text().split()[0])
-                switches = sum(int(line.split()[1]) for line in (task / "status").read_text().splitlines()
-                               if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
-            except OSError:
-                continue  # ended meanwhile
-            found[task.name] = (cpu_ns, switches)
-        return found
+    def perf_stat(pid, seconds):
+        """(CPU ms, context switches) of the whole process over these seconds: perf counts every
+        thread, those that start or end meanwhile included."""
+        result = subprocess.run(["perf", "stat", "-x,", "-e", "task-clock,context-switches", "-p", str(pid),
+                                 "--", "sleep", str(seconds)], capture_output=True, text=True,
+                                timeout=seconds + COMMAND_TIMEOUT)
+        counts = {}
+        for line in result.stderr.splitlines():
+            fields = line.split(",")
+            if len(fields) > 2 and fields[2] in ("task-clock", "context-switches"):
+                # a process that never ran in that time is "<not counted>"
+                counts[fields[2]] = 0.0 if fields[0].startswith("<not") else float(fields[0])
+        if result.returncode != 0 or len(counts) != 2:
+            raise RuntimeError("perf stat: " + result.stderr.strip())
+        return counts["task-clock"], int(counts["context-switches"])
 
-    @staticmethod
-    def ticks_ms(pid):
-        """utime + stime of /proc/PID/stat (ended threads included), in ms."""
-        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
-
-    def idle(self, armed):
-        folder = self.folder_with_note("idle-armed" if armed else "idle", czech_note(1000, "\r\n"),
-                                       b"1\r\n" if armed else b"0\r\n")
-        process = subprocess.Popen([str(self.program)], cwd=folder, env=self.session.env(),
+    def idle(self, command, windows, setting=b"0\r\n"):
+        """[(from s, seconds, CPU ms, context switches, threads started, threads ended)] of one
+        process with its window open, in consecutive windows of (from s, seconds)."""
+        folder = self.folder_with_note("idle", czech_note(1000, "\r\n"), setting)
+        (folder / "note.txt").write_text(czech_note(1000, "\r\n").decode("cp1250"), encoding="utf-8")
+        process = subprocess.Popen(command, cwd=folder, env=self.session.env(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tasks = lambda: set(os.listdir(f"/proc/{process.pid}/task"))
+        rows = []
         try:
-            # The armed window closes itself after ten seconds: watch it for eight.
-            settle, seconds = 1.5, (8.0 if armed else self.idle_seconds)
-            time.sleep(settle)
-            if process.poll() is not None:
-                raise RuntimeError("the program ended before the idle measurement")
-            before, ticks0 = self.threads(process.pid), self.ticks_ms(process.pid)
-            time.sleep(seconds)
-            after, ticks1 = self.threads(process.pid), self.ticks_ms(process.pid)
-            # Threads that ended meanwhile took their last figures with them: they are counted
-            # apart, and /proc/PID/stat's clock ticks still hold their time.
-            cpu = sum(after[t][0] - before.get(t, (0, 0))[0] for t in after) / 1e6
-            switches = sum(after[t][1] - before.get(t, (0, 0))[1] for t in after)
-            ended = len(set(before) - set(after))
-            return seconds, cpu, switches, ticks1 - ticks0, ended
+            time.sleep(windows[0][0])
+            for start, seconds in windows:
+                if process.poll() is not None:
+                    raise RuntimeError(f"{command[0]} ended before the idle measurement")
+                before = tasks()
+                cpu, switches = self.perf_stat(process.pid, seconds)
+                after = tasks()
+                rows.append((start, seconds, cpu, switches, len(after - before), len(before - after)))
+            return rows
         finally:
             process.send_signal(signal.SIGTERM)
             try:
@@ -184,11 +215,22 @@ class Bench:
                 process.kill()
                 process.wait(5)
 
+    def idle_states(self):
+        program = [str(self.program)]
+        seconds = self.idle_seconds
+        unarmed = self.idle(program, [(1.5, seconds), (1.5 + seconds, seconds)])
+        # Armed, the window closes itself after ten seconds: it is watched for eight.
+        armed = self.idle(program, [(1.5, 8.0)], setting=b"1\r\n")
+        bare = self.idle([str(self.tools / "bareqt"), "note.txt"], [(1.5, seconds)])
+        return ([("unarmed", *row) for row in unarmed] + [("armed", *row) for row in armed]
+                + [("bare Qt window", *row) for row in bare])
+
     def run(self):
         self.session = XSession().start()
         results = {"startup": self.startup()}
         results["sizes"] = self.sizes()
-        results["idle"] = [("unarmed", self.idle(False)), ("armed", self.idle(True))]
+        results["shapes"] = self.shapes()
+        results["idle"] = self.idle_states()
         self.session.stop()
         self.session = None
         results["passes"] = self.passes()
@@ -205,6 +247,17 @@ def machine():
                         timeout=30).stdout or "?"
     return (f"{cpu}, {os.cpu_count()} cores, {platform.system()} {platform.release()}, Qt {qt}, "
             f"Xvfb 1280x1024x24 at 96 dpi with metacity")
+
+
+def note_cells(starts, save):
+    """The drawn, peak, load, save and Storno cells of one note's row."""
+    peak = statistics.median(s[2] for s in starts)
+    cells = [spread([s[1] for s in starts]), f"{peak / 1024:.1f}"]
+    if save[0] == "refused":
+        cells += [f"refused in {save[1]} ({save[2]})", "–", "–", save[3]]
+    else:
+        cells += [f"{save[0]} ({save[3]})", f"{save[1]} ({save[4]})", f"{save[2]} ({save[5]})", save[6]]
+    return " | ".join(cells)
 
 
 def report(results, runs):
@@ -242,38 +295,45 @@ def report(results, runs):
 
     out.append("## Notes of growing size\n")
     out.append("Czech text, CR LF or LF line breaks. *Drawn* and *peak* as above (fewer runs for the large "
-               "notes: 3 runs); *load* and *save*: the handlers `Button2Click` and `Button1Click` in a scratch "
-               "folder, the first of the process (what a user meets after the start), then the median of 3 "
-               "in one process; *refused*: the time `Button2Click` takes to refuse a note past the memo's "
-               "capacity, first and median.\n")
-    out.append("| note | breaks | drawn ms | peak MiB | load ms, first (median) | save ms, first (median) |")
-    out.append("|---|---|---|---|---|---|")
+               "notes: 3 runs); *load*, *save* and *Storno*: the handlers `Button2Click`, `Button1Click` and "
+               "`Button2Click` again on the note just saved (nothing changed), in a scratch folder, the first of "
+               "the process (what a user meets after the start), then the median of 3 in one process; "
+               "*refused*: the time `Button2Click` takes to refuse a note past the memo's capacity, first and "
+               "median; *peak after*: VmHWM of that process after its three rounds (it shows no window).\n")
+    out.append("| note | breaks | drawn ms | peak MiB | load ms, first (median) | save ms, first (median) "
+               "| Storno ms, first (median) | peak after MiB |")
+    out.append("|---|---|---|---|---|---|---|---|")
     for label, breaks, starts, save in results["sizes"]:
-        peak = statistics.median(s[2] for s in starts)
-        if save[0] == "refused":
-            load_cell, save_cell = f"refused in {save[1]} ({save[2]})", "–"
-        else:
-            load_cell, save_cell = f"{save[0]} ({save[2]})", f"{save[1]} ({save[3]})"
-        out.append(f"| {label} | {breaks} | {spread([s[1] for s in starts])} | {peak / 1024:.1f} "
-                   f"| {load_cell} | {save_cell} |")
-    starts_of = {(label, breaks): starts for label, breaks, starts, _ in results["sizes"]}
+        out.append(f"| {label} | {breaks} | {note_cells(starts, save)} |")
+
+    out.append("\n## Notes at the capacity, by shape\n")
+    out.append(f"Each note is exactly at the memo's capacity ({CAPACITY // MIB} MiB in file form, at most "
+               f"{LINE_LIMIT} lines, none longer than {LINE_LENGTH_LIMIT} characters); figures as above. "
+               f"*Ordinary lines* is the {AT_CAPACITY} CR LF note above: lines of 73 characters. *Lines at the length "
+               "limit*: Czech words a space apart; *short lines*: as many lines as the memo takes; *one word a "
+               "line*: a word as long as a line may be, which Qt breaks anywhere; *words joined by 0x01*: "
+               "words of 100 letters that Qt's line breaker does not break between.\n")
+    out.append("| shape | drawn ms | peak MiB | load ms, first (median) | save ms, first (median) "
+               "| Storno ms, first (median) | peak after MiB |")
+    out.append("|---|---|---|---|---|---|---|")
     for label, breaks, starts, save in results["sizes"]:
-        if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
-            empty_peak = statistics.median(s[2] for s in starts_of[("1 KB", "CR LF")])
-            per_mib = (statistics.median(s[2] for s in starts) - empty_peak) / 1024 / 16
-            out.append(f"\nWhat the memo costs, from the 16 MiB CR LF row: {float(save[2]) / 16:.0f} ms per MiB "
-                       f"to take a note (nearly all of it Qt's document) and {per_mib:.1f} MiB per MiB at "
-                       "the peak over the 1 KB note's.")
+        if label == AT_CAPACITY and breaks == "CR LF":
+            out.append(f"| ordinary lines | {note_cells(starts, save)} |")
+    for shape, starts, save in results["shapes"]:
+        out.append(f"| {shape} | {note_cells(starts, save)} |")
 
     out.append("\n## The byte passes\n")
     out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `NoteFile::load` "
-               "(read, line breaks), `cp1250::decode`, and the memo's admission (NUL cut, code page); "
-               "*savePath*: `Memo::text` (CR LF) and `cp1250::encode`; *memoSetText*: `Memo::setText` with "
-               "Qt's document. The memo rows stop at its capacity, 16 MiB. Beside them `memcpy` into a "
+               "(read, line breaks), the NUL cut and `cp1250::decode`, as `Memo::setFileBytes` takes a note; "
+               "*savePath*: `Memo::fileBytes`, the bytes a save writes, made from the document line by line; "
+               "*stornoCompare*: `Memo::holdsFileBytes` on the unchanged note, as Storno compares; "
+               "*memoSetText*: `Memo::setText` with Qt's document; *restrictToRepertoire*: the code page's check "
+               f"of what is typed, pasted or dropped. The memo rows stop at its capacity, {AT_CAPACITY}. Beside them "
+               "`memcpy` into a "
                "buffer touched before and `QString::fromLatin1`, which allocates as the passes do. The "
                "process is set up as the program's, and every size runs warm (at least 2 s, freed memory "
                "kept for the next round): the first touch of fresh memory is in the table above.\n")
-    out.append("| pass | 1 KB | 1 MiB | 64 MiB (memo: 16 MiB) | per byte, largest / 1 MiB |")
+    out.append(f"| pass | 1 KB | 1 MiB | 64 MiB (memo: {AT_CAPACITY}) | per byte, largest / 1 MiB |")
     out.append("|---|---|---|---|---|")
     by_name = {}
     for row in results["passes"]:
@@ -289,16 +349,20 @@ def report(results, runs):
         out.append(f"| {name} | {' | '.join(cells)} | {ratio} |")
 
     out.append("\n## Idle\n")
-    out.append("The program with its window open and nothing to do, from 1.5 s after its start: CPU time and "
-               "context switches of its threads (schedstat and status of each), the clock ticks of "
-               "/proc/PID/stat (10 ms steps, ended threads included), and the threads that ended meanwhile: "
-               "Qt's raster thread pool, which painting the buttons' rounded frames starts, lets its two "
-               "threads go after 30 s idle. Armed, the window closes itself after ten seconds, so it is "
-               "watched for eight.\n")
-    out.append("| state | seconds | CPU ms | CPU ms (ticks) | context switches | threads ended |")
-    out.append("|---|---|---|---|---|---|")
-    for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
-        out.append(f"| {state} | {seconds:.0f} | {cpu:.2f} | {ticks:.0f} | {switches} | {ended} |")
+    out.append("The program with its window open and nothing to do, from 1.5 s after its start, and the "
+               "bare Qt window beside it: processor time and context switches of the whole process, every "
+               "thread counted (`perf stat -p`), those that end meanwhile included, and the threads that "
+               "started and ended in that time. The first paint of the buttons' rounded frames hands its "
+               "fills to Qt's global thread pool, which starts two threads for them and lets them go after "
+               "30 s without work: their end falls in the first minute, the second minute has only the "
+               "program's own threads. Armed, the window closes itself after ten seconds, so it is watched "
+               "for eight.\n")
+    out.append("| program | state | from s | seconds | CPU ms | context switches | threads started | threads ended |")
+    out.append("|---|---|---|---|---|---|---|---|")
+    for state, start, seconds, cpu, switches, started, ended in results["idle"]:
+        program, state = ("bare Qt window", "unarmed") if state == "bare Qt window" else ("KavorinLumex", state)
+        out.append(f"| {program} | {state} | {start:.1f} | {seconds:.0f} | {cpu:.2f} | {switches} | {started} "
+                   f"| {ended} |")
     return "\n".join(out) + "\n"
 
 
@@ -307,20 +371,27 @@ def headline(results):
     startup = results["startup"]
     median = lambda samples, k: statistics.median(s[k] for s in samples)
     bare, zenity = median(startup["bare Qt window"], 1), median(startup["zenity"], 1)
-    out = ["| program | drawn ms | peak MiB | drawn / bare Qt | drawn / zenity |", "|---|---|---|---|---|"]
+    bare_cpu = median(startup["bare Qt window"], 3)
+    out = ["| program | drawn ms | CPU ms | peak MiB | drawn / bare Qt | CPU / bare Qt | drawn / zenity |",
+           "|---|---|---|---|---|---|---|"]
     for name, samples in startup.items():
-        drawn = median(samples, 1)
-        out.append(f"| {name} | {drawn:.0f} | {median(samples, 2) / 1024:.1f} | {drawn / bare:.2f} "
-                   f"| {drawn / zenity:.2f} |")
+        drawn, cpu = median(samples, 1), median(samples, 3)
+        out.append(f"| {name} | {drawn:.0f} | {cpu:.0f} | {median(samples, 2) / 1024:.1f} | {drawn / bare:.2f} "
+                   f"| {cpu / bare_cpu:.2f} | {drawn / zenity:.2f} |")
     for label, breaks, starts, save in results["sizes"]:
-        if label == "16 MiB" and breaks == "CR LF" and save[0] != "refused":
-            out.append(f"\nA 16 MiB note: drawn after {median(starts, 1) / 1000:.1f} s, saved in "
-                       f"{float(save[1]) / 1000:.2f} s the first time, peak {median(starts, 2) / 1024:.0f} MiB.")
-    for state, (seconds, cpu, switches, ticks, ended) in results["idle"]:
+        if label == AT_CAPACITY and breaks == "CR LF" and save[0] != "refused":
+            out.append(f"\nA note at the capacity ({AT_CAPACITY} of ordinary lines): drawn after "
+                       f"{median(starts, 1) / 1000:.2f} s ({median(starts, 3) / 1000:.2f} s of CPU), peak "
+                       f"{median(starts, 2) / 1024:.0f} MiB, saved in {float(save[1]) / 1000:.2f} s the first time.")
+    slowest = max(results["shapes"], key=lambda row: median(row[1], 1))
+    out.append(f"The slowest other shape at the capacity, {slowest[0]}: drawn after "
+               f"{median(slowest[1], 1) / 1000:.2f} s ({median(slowest[1], 3) / 1000:.2f} s of CPU), peak "
+               f"{median(slowest[1], 2) / 1024:.0f} MiB.")
+    for state, start, seconds, cpu, switches, started, ended in results["idle"]:
         if state == "unarmed":
             plural = "" if switches == 1 else "es"
-            out.append(f"Idle for {seconds:.0f} s with its window open: {cpu:.1f} ms of CPU, {switches} context "
-                       f"switch{plural}.")
+            out.append(f"Idle for {seconds:.0f} s from {start:.1f} s after its start, with its window open: "
+                       f"{cpu:.1f} ms of CPU, {switches} context switch{plural} for the whole process.")
     return "\n".join(out) + "\n"
 
 

@@ -60,7 +60,7 @@ void fromLatin1OfTheNote(benchmark::State &state)
 }
 
 // What a load does before the memo lays the text out: the file read with its line breaks made
-// CR LF, decoded, cut at a NUL and kept to the code page, as Memo::setText admits it.
+// CR LF, cut at a NUL and decoded, as Memo::setFileBytes takes it.
 void loadPath(benchmark::State &state)
 {
     const QByteArray note = czechNote(state.range(0));
@@ -71,26 +71,39 @@ void loadPath(benchmark::State &state)
         state.SkipWithError("cannot write the note");
     file.close();
     for (auto _ : state) {
-        QString text = cp1250::decode(NoteFile(path).load(note.size()));
-        if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
-            text.truncate(nul);
-        benchmark::DoNotOptimize(cp1250::restrictToRepertoire(text));
+        QByteArray bytes = NoteFile(path).load(note.size());
+        if (const void *nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
+            bytes.truncate(static_cast<const char *>(nul) - bytes.constData());
+        benchmark::DoNotOptimize(cp1250::decode(bytes));
     }
     setBytes(state, note.size());
 }
 
-// What a save does with the memo's text: CR LF line breaks (Memo::text) and the code page.
+// What a save does with the memo's text: the file's bytes made from the document.
 void savePath(benchmark::State &state)
 {
     Memo memo(nullptr);
     memo.setText(cp1250::decode(czechNote(state.range(0))));
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const QByteArray encoded = cp1250::encode(memo.text());
+        const QByteArray encoded = memo.fileBytes();
         bytes = encoded.size();
         benchmark::DoNotOptimize(encoded);
     }
     setBytes(state, bytes);
+}
+
+// What Storno does with an unchanged note once it is read: the memo compared with its bytes.
+void stornoCompare(benchmark::State &state)
+{
+    const QByteArray note = czechNote(state.range(0));
+    Memo memo(nullptr);
+    memo.setText(cp1250::decode(note));
+    for (auto _ : state) {
+        if (!memo.holdsFileBytes(note))
+            state.SkipWithError("the memo does not hold the note");
+    }
+    setBytes(state, note.size());
 }
 
 // The memo taking a text: the gate and Qt's document, which lays the text out.
@@ -158,6 +171,7 @@ BENCHMARK(memcpyOfTheNote)->SIZES;
 BENCHMARK(fromLatin1OfTheNote)->SIZES;
 BENCHMARK(loadPath)->SIZES;
 BENCHMARK(savePath)->MEMO_SIZES;
+BENCHMARK(stornoCompare)->MEMO_SIZES;
 BENCHMARK(memoSetText)->MEMO_SIZES;
 BENCHMARK(lineBreaksCrLf)->SIZES;
 BENCHMARK(lineBreaksLf)->SIZES;

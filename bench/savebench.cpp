@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Times the note's way through the real handlers: Button2Click loading a note into the window
-// (or refusing it) and Button1Click saving it, in a scratch directory, on no screen.
-// Usage: savebench NOTE [RUNS]   prints "FIRST_LOAD_MS FIRST_SAVE_MS LOAD_MS SAVE_MS" (the first
-// round, then medians of all), or "refused FIRST_MS MEDIAN_MS" when the note is refused.
+// (or refusing it), Button1Click saving it, and Button2Click again on the note just saved (Storno
+// with nothing changed), in a scratch directory, on no screen.
+// Usage: savebench NOTE [RUNS]   prints "FIRST_LOAD_MS FIRST_SAVE_MS FIRST_STORNO_MS LOAD_MS
+// SAVE_MS STORNO_MS PEAK_MIB" (the first round, then medians of all, then the process's peak
+// resident memory), or "refused FIRST_MS MEDIAN_MS PEAK_MIB" when the note is refused.
 
 #include "platform/application.h"
 #include "platform/errors.h"
@@ -28,6 +30,19 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// VmHWM of this process, in MiB.
+double peakMebibytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
 }
 
 template <typename Handler>
@@ -69,7 +84,7 @@ int main(int argc, char *argv[])
 
     // The first round is what a user meets after the start; the later ones find the process's
     // buffers in place.
-    std::vector<double> loads, saves, refusals;
+    std::vector<double> loads, saves, stornos, refusals;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(QStringLiteral("kavor_l.dat"));
         if (!QFile::copy(note, QStringLiteral("kavor_l.dat")))
@@ -90,10 +105,13 @@ int main(int argc, char *argv[])
         loads.push_back(load);
         form.BitBtn2Click(form.BitBtn2);
         saves.push_back(milliseconds([&] { form.Button1Click(form.Button1); }));
+        form.BitBtn2Click(form.BitBtn2);
+        stornos.push_back(milliseconds([&] { form.Button2Click(form.Button2); }));
     }
     if (!refusals.empty())
-        std::printf("refused %.2f %.2f\n", refusals.front(), median(refusals));
+        std::printf("refused %.2f %.2f %.1f\n", refusals.front(), median(refusals), peakMebibytes());
     else
-        std::printf("%.1f %.1f %.1f %.1f\n", loads.front(), saves.front(), median(loads), median(saves));
+        std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", loads.front(), saves.front(), stornos.front(),
+                    median(loads), median(saves), median(stornos), peakMebibytes());
     return 0;
 }

@@ -16,8 +16,9 @@ format=(clang-format)
 fuzz=(clang-14 libclang-rt-14-dev)
 # Building the Debian package and checking it.
 package=(dpkg-dev file lintian)
-# bench/run.sh: the X client that times drawing, Google Benchmark, and the peers it compares with.
-bench=(pkg-config libx11-dev libxdamage-dev libbenchmark-dev x11-apps zenity yad)
+# bench/run.sh: the X client that times drawing, Google Benchmark, the peers it compares with, and
+# perf, which counts a whole process at rest.
+bench=(pkg-config libx11-dev libxdamage-dev libbenchmark-dev x11-apps zenity yad linux-perf)
 
 case "${1:-run}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;

@@ -84,11 +84,10 @@ void onTerminationSignal(int)
 }
 
 // A long note passes through a few buffers of its size in turn: the file's bytes, the decoded
-// text, the document, the text and bytes of a save. glibc maps a block above 32 MiB anew and
-// unmaps it when it is freed, so that every such buffer first pays for touching fresh pages:
-// half of a 16 MiB note's first save on a virtual machine. In the heap, a freed buffer serves the
-// next one. The heap is still given back from its top as before, so the start's peak memory
-// stays as it was.
+// text, the document, the bytes of a save. glibc maps a large block anew and unmaps it when it is
+// freed, so that every such buffer first pays for touching fresh pages: a third of a long note's
+// first save. In the heap, a freed buffer serves the next one. The heap is still given back
+// from its top, so the start's peak memory grows by a few MiB at most.
 void keepLargeBuffersInHeap()
 {
 #ifdef __GLIBC__

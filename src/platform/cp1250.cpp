@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp1250.h"
 
-#include "platform/blockscan.h"
-
 #include <array>
-#include <bit>
 
 namespace {
 
@@ -59,93 +56,52 @@ unsigned char byteForUnit(char16_t unit)
     return unit <= highestMapped ? reverseTable[unit] : 0;
 }
 
-// Encodes the character at in[i], one unit or a surrogate pair, to out; the index after it.
-qsizetype encodeCharacter(const char16_t *in, qsizetype i, qsizetype size, unsigned char *out)
-{
-    const char16_t unit = in[i];
-    const unsigned char byte = byteForUnit(unit);
-    if (byte != 0 || unit == 0) {
-        *out = byte;
-        return i + 1;
-    }
-    *out = '?';
-    // A surrogate pair is one character, and so one "?".
-    if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
-        return i + 2;
-    return i + 1;
-}
-
 } // namespace
 
 namespace cp1250 {
 
 QString decode(QByteArrayView bytes)
 {
-    const qsizetype size = bytes.size();
-    QString text(size, Qt::Uninitialized);
+    QString text(bytes.size(), Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    qsizetype i = 0;
-    for (; i + blockscan::length <= size; i += blockscan::length) {
-        blockscan::widen(in + i, out + i);
-        for (unsigned others = blockscan::nonAsciiBytes(in + i); others != 0; others &= others - 1) {
-            const qsizetype at = i + std::countr_zero(others);
-            out[at] = byteTable[in[at]];
-        }
-    }
-    for (; i < size; ++i)
-        out[i] = byteTable[in[i]];
+    for (const char byte : bytes)
+        *out++ = byteTable[static_cast<unsigned char>(byte)];
     return text;
+}
+
+void appendEncoded(QStringView text, QByteArray &bytes)
+{
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data()) + start;
+    const auto *in = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        const unsigned char byte = byteForUnit(unit);
+        if (byte != 0 || unit == 0) {
+            *out++ = byte;
+            continue;
+        }
+        *out++ = '?';
+        // A surrogate pair is one character, and so one "?".
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(in[i + 1]))
+            ++i;
+    }
+    bytes.truncate(out - reinterpret_cast<unsigned char *>(bytes.data()));
 }
 
 QByteArray encode(QStringView text)
 {
-    const qsizetype size = text.size();
-    QByteArray bytes(size, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
-    const auto *in = reinterpret_cast<const char16_t *>(text.data());
-    qsizetype i = 0;
-    qsizetype written = 0; // behind i after a surrogate pair, so a whole block still fits
-    while (i + blockscan::length <= size) {
-        blockscan::narrow(in + i, out + written);
-        bool hasSurrogate = false;
-        for (unsigned others = blockscan::nonAsciiUnits(in + i); others != 0; others &= others - 1) {
-            const qsizetype at = std::countr_zero(others);
-            const unsigned char byte = byteForUnit(in[i + at]);
-            if (byte == 0 && QChar::isSurrogate(in[i + at])) {
-                hasSurrogate = true;
-                break;
-            }
-            out[written + at] = byte != 0 ? byte : '?';
-        }
-        if (!hasSurrogate) {
-            i += blockscan::length;
-            written += blockscan::length;
-            continue;
-        }
-        // Pairs make one byte of two units: this block character by character.
-        for (const qsizetype end = i + blockscan::length; i < end;)
-            i = encodeCharacter(in, i, size, out + written++);
-    }
-    while (i < size)
-        i = encodeCharacter(in, i, size, out + written++);
-    bytes.truncate(written);
+    QByteArray bytes;
+    appendEncoded(text, bytes);
     return bytes;
 }
 
 QString restrictToRepertoire(const QString &text)
 {
-    const auto *in = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    for (; i + blockscan::length <= size; i += blockscan::length) {
-        for (unsigned others = blockscan::nonAsciiUnits(in + i); others != 0; others &= others - 1) {
-            if (byteForUnit(in[i + std::countr_zero(others)]) == 0)
-                return decode(encode(text));
-        }
-    }
-    for (; i < size; ++i) {
-        if (byteForUnit(in[i]) == 0 && in[i] != 0)
+    for (const QChar c : text) {
+        if (byteForUnit(c.unicode()) == 0 && c.unicode() != 0)
             return decode(encode(text));
     }
     return text;

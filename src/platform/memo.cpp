@@ -2,7 +2,6 @@
 #include "platform/memo.h"
 
 #include "platform/application.h"
-#include "platform/blockscan.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
@@ -17,8 +16,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -46,32 +45,23 @@ struct TextShape
 };
 
 // shapeOf - the shape of a text whose only line breaks are CR and LF, as the gate leaves it.
-// Sixteen units are looked at in one step; only the line breaks are looked at one by one.
 TextShape shapeOf(QStringView text)
 {
-    const auto *units = reinterpret_cast<const char16_t *>(text.data());
     TextShape shape;
     qsizetype lineStart = 0;
-    const auto breakAt = [&](qsizetype i) {
-        if (units[i] == u'\n' && i > 0 && units[i - 1] == u'\r') {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        if (c == u'\n' && i > 0 && text[i - 1] == u'\r') {
             lineStart = i + 1; // the LF of a CR LF, counted at its CR
-            return;
+            continue;
         }
         shape.longestLine = std::max(shape.longestLine, i - lineStart);
         ++shape.lines;
-        if (units[i] == u'\n' || i + 1 == text.size() || units[i + 1] != u'\n')
+        if (c == u'\n' || i + 1 == text.size() || text[i + 1] != u'\n')
             ++shape.bytes; // a lone CR or LF becomes CR LF
         lineStart = i + 1;
-    };
-    qsizetype i = 0;
-    for (; i + blockscan::length <= text.size(); i += blockscan::length) {
-        for (unsigned breaks = blockscan::equalTo(units + i, u'\r') | blockscan::equalTo(units + i, u'\n');
-             breaks != 0; breaks &= breaks - 1)
-            breakAt(i + std::countr_zero(breaks));
-    }
-    for (; i < text.size(); ++i) {
-        if (units[i] == u'\r' || units[i] == u'\n')
-            breakAt(i);
     }
     shape.bytes += text.size();
     shape.longestLine = std::max(shape.longestLine, text.size() - lineStart);
@@ -188,32 +178,47 @@ void Memo::wrapFor(QStringView incoming, bool replacesAll)
 QString Memo::text() const
 {
     const QString raw = document()->toRawText();
-    const qsizetype breaks = document()->blockCount() - 1;
-    if (breaks == 0)
-        return raw;
-    QString text(raw.size() + breaks, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const char16_t *>(raw.constData());
-    auto *out = reinterpret_cast<char16_t *>(text.data());
-    const auto copyUnit = [&out](char16_t unit) {
-        if (unit == QChar::ParagraphSeparator) {
+    QString text(savedSize(), Qt::Uninitialized); // a separator takes two units in it
+    QChar *out = text.data();
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator) {
             *out++ = u'\r';
             *out++ = u'\n';
         } else {
-            *out++ = unit;
+            *out++ = c;
         }
-    };
-    // Every block is copied whole, which is one fixed-size move; from a separator on, it is
-    // written again unit by unit. The text has room: a separator takes two units in it.
-    qsizetype i = 0;
-    for (; i + blockscan::length <= raw.size(); i += blockscan::length) {
-        const unsigned separators = blockscan::equalTo(in + i, QChar::ParagraphSeparator);
-        std::copy_n(in + i, blockscan::length, out);
-        const qsizetype plain = separators == 0 ? blockscan::length : std::countr_zero(separators);
-        out += plain;
-        std::for_each(in + i + plain, in + i + blockscan::length, copyUnit);
     }
-    std::for_each(in + i, in + raw.size(), copyUnit);
     return text;
+}
+
+QByteArray Memo::fileBytes() const
+{
+    QByteArray bytes;
+    bytes.reserve(savedSize());
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
+        if (line.previous().isValid())
+            bytes.append("\r\n");
+        cp1250::appendEncoded(line.text(), bytes);
+    }
+    return bytes;
+}
+
+bool Memo::holdsFileBytes(QByteArrayView bytes) const
+{
+    if (bytes.size() != savedSize())
+        return false;
+    QByteArray encoded;
+    qsizetype at = 0;
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
+        encoded.resize(0);
+        if (line.previous().isValid())
+            encoded.append("\r\n");
+        cp1250::appendEncoded(line.text(), encoded);
+        if (bytes.size() - at < encoded.size() || bytes.sliced(at, encoded.size()) != encoded)
+            return false;
+        at += encoded.size();
+    }
+    return at == bytes.size();
 }
 
 qsizetype Memo::savedSize() const
@@ -280,6 +285,32 @@ void Memo::setText(const QString &text)
     QString admitted;
     try {
         admitted = storable(text);
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
+    setAdmitted(admitted);
+}
+
+void Memo::setFileBytes(QByteArray bytes)
+{
+    if (const void *nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
+        bytes.truncate(static_cast<const char *>(nul) - bytes.constData());
+    // In file form the text is at least as long as its bytes.
+    if (bytes.size() > capacity)
+        refuseBeyondCapacity();
+    QString decoded;
+    try {
+        decoded = cp1250::decode(bytes);
+    } catch (const std::bad_alloc &) {
+        refuseBeyondCapacity();
+    }
+    bytes = QByteArray(); // freed for the document, which takes many times their size
+    setAdmitted(decoded);
+}
+
+void Memo::setAdmitted(const QString &admitted)
+{
+    try {
         const TextShape shape = shapeOf(admitted);
         if (shape.bytes > capacity || shape.lines > lineLimit || shape.longestLine > lineLengthLimit ||
             !memoryFor(admitted.size(), shape.lines))
@@ -309,8 +340,9 @@ void Memo::setReadOnly(bool readOnly)
 }
 
 // Qt lays every block out again, with a layout object each, at any resize without an old size,
-// which is how a memo that was never shown gets its first one. For a long note that costs a
-// second and tens of megabytes for nothing when the width is the one already laid out.
+// which is how a memo that was never shown gets its first one. For a note at the capacity that is
+// an eighth of the start's processor time and a sixth of its peak memory, for nothing when the
+// width is the one already laid out.
 void Memo::resizeEvent(QResizeEvent *event)
 {
     if (!event->oldSize().isValid() && event->size().width() == m_laidOutWidth) {

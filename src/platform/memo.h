@@ -27,8 +27,8 @@ public:
     // the text is treated as beyond the capacity: setText refuses it, a paste, drop or input
     // method shows the error box and takes nothing. The memo never crashes for lack of memory
     // on the way in.
-    static constexpr qsizetype capacity = 16 * 1024 * 1024;
-    static constexpr qsizetype lineLimit = 256 * 1024;
+    static constexpr qsizetype capacity = 8 * 1024 * 1024;
+    static constexpr qsizetype lineLimit = 128 * 1024;
     static constexpr qsizetype lineLengthLimit = 16 * 1024;
 
     // refuseBeyondCapacity - throws EInvalidOperation "Text exceeds memo capacity", the failure of
@@ -37,6 +37,19 @@ public:
 
     // text - the whole text, every line break as CR LF, as a save writes it.
     QString text() const;
+
+    // fileBytes - the text as a save writes it, cp1250::encode(text()), made line by line from the
+    // document without building text().
+    QByteArray fileBytes() const;
+
+    // holdsFileBytes - whether fileBytes() would be these bytes, compared line by line without
+    // building either text.
+    bool holdsFileBytes(QByteArrayView bytes) const;
+
+    // setFileBytes - setText(cp1250::decode(bytes)), a note file's bytes. What is left before the
+    // first NUL is refused from its size alone when longer than the capacity, without decoding;
+    // a decoded text needs no check of the code page's repertoire.
+    void setFileBytes(QByteArray bytes);
 
     // setText - replaces the whole text in one step with a single repaint afterwards. Any line
     // break (CR LF, a lone CR, a lone LF) becomes one; the text ends at its first NUL. Throws
@@ -64,6 +77,8 @@ private:
     // page's "?" for what it cannot store), and how much of it the capacity leaves room for in
     // place of a selection.
     static QString storable(QString incoming);
+    // setAdmitted - setText for a text that has passed storable().
+    void setAdmitted(const QString &admitted);
     struct Room
     {
         qsizetype bytes = 0;      // in file form

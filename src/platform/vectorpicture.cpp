@@ -2,6 +2,7 @@
 #include "platform/vectorpicture.h"
 
 #include <QPainter>
+#include <QtMath>
 
 void paintDrawing(QPainter &painter, const VectorDrawing &drawing, const QRectF &target)
 {
@@ -41,8 +42,22 @@ QSize VectorPicture::sizeHint() const
     return m_drawing.size.toSize();
 }
 
+// The drawing is rendered once per scale, size and background onto that background, which is
+// what painting it onto the window gives, and every later paint copies it: rendering its shapes
+// costs as much as the rest of the window's first paint.
 void VectorPicture::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    paintDrawing(painter, m_drawing, rect());
+    const qreal scale = devicePixelRatioF();
+    const QColor background = palette().color(backgroundRole());
+    if (scale != m_renderedScale || size() != m_renderedSize || background != m_renderedOn) {
+        m_rendered = QPixmap(qCeil(width() * scale), qCeil(height() * scale));
+        m_rendered.setDevicePixelRatio(scale);
+        m_rendered.fill(background);
+        QPainter painter(&m_rendered);
+        paintDrawing(painter, m_drawing, rect());
+        m_renderedScale = scale;
+        m_renderedSize = size();
+        m_renderedOn = background;
+    }
+    QPainter(this).drawPixmap(0, 0, m_rendered);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointF>
 #include <QRgb>
 #include <QSizeF>
@@ -36,8 +38,8 @@ struct VectorDrawing
 // these shapes: non-zero fill, flat caps, miter joins.
 void paintDrawing(QPainter &painter, const VectorDrawing &drawing, const QRectF &target);
 
-// A picture that fills its rectangle with a vector drawing, painted afresh for the screen's
-// scale, so that it stays sharp at every density. It takes no focus.
+// A picture that fills its rectangle with a vector drawing, rendered for the screen's scale, so
+// that it stays sharp at every density. It takes no focus.
 class VectorPicture : public QWidget
 {
     Q_OBJECT
@@ -53,4 +55,9 @@ protected:
 
 private:
     const VectorDrawing &m_drawing;
+    QPixmap m_rendered;
+    // what m_rendered was rendered for
+    qreal m_renderedScale = 0;
+    QSize m_renderedSize;
+    QColor m_renderedOn;
 };

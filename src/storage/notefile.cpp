@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "storage/notefile.h"
 
-#include "platform/blockscan.h"
 #include "platform/errors.h"
 #include "platform/posixfile.h"
 
@@ -25,25 +24,20 @@ QByteArray normalizeLineBreaks(QByteArray bytes)
 {
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
-    const blockscan::LoneBreaks lone = blockscan::countLoneBreaks(data, size);
-    if (lone.count == 0)
+    // Each lone CR and lone LF grows by one when it becomes CR LF.
+    qsizetype lone = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == '\r') {
+            lone += i + 1 == size || data[i + 1] != '\n';
+        } else if (data[i] == '\n') {
+            lone += i == 0 || data[i - 1] != '\r';
+        }
+    }
+    if (lone == 0)
         return bytes;
 
-    QByteArray result(size + lone.count, Qt::Uninitialized);
+    QByteArray result(size + lone, Qt::Uninitialized);
     char *out = result.data();
-    if (!lone.anyCarriageReturn) {
-        // LF only, the common other kind: whole lines are copied at once.
-        const char *from = data;
-        const char *const end = data + size;
-        while (const char *lf = static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)))) {
-            out = std::copy(from, lf, out);
-            *out++ = '\r';
-            *out++ = '\n';
-            from = lf + 1;
-        }
-        std::copy(from, end, out);
-        return result;
-    }
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         if (c == '\r' || c == '\n') {

@@ -9,7 +9,6 @@
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/controls.h"
-#include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
@@ -24,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <new>
 
@@ -62,53 +60,11 @@ Button *placeButton(Button *button, QRect geometry, const QFont &font, const QSt
     return button;
 }
 
-// A label that takes the size of its text once it is on screen. Measuring loads a font engine and
-// shapes the text: done as the window is shown, before it is mapped, it made the window appear
-// later, and a label that stays hidden never pays for it. Until then the label has no size, which
-// also keeps Qt from measuring it as it is shown.
-class SizedOnScreenLabel : public QLabel
-{
-public:
-    explicit SizedOnScreenLabel(QWidget *parent) : QLabel(parent) { resize(0, 0); }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QLabel::showEvent(event);
-        if (m_sized)
-            return;
-        if (QWindow *screenWindow = window()->windowHandle(); screenWindow && !screenWindow->isExposed()) {
-            screenWindow->installEventFilter(this);
-            return;
-        }
-        sizeToText();
-    }
-
-    // The window's first exposure comes before its first paint.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            sizeToText();
-        }
-        return false;
-    }
-
-private:
-    void sizeToText()
-    {
-        adjustSize();
-        m_sized = true;
-    }
-
-    bool m_sized = false;
-};
-
 // A label that fills its rectangle before drawing its text.
 QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textColour, const QColor &background,
                     QPoint topLeft, QWidget *parent)
 {
-    auto *label = new SizedOnScreenLabel(parent);
+    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
@@ -116,6 +72,7 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
     setPaletteColour(label, QPalette::WindowText, textColour);
     setPaletteColour(label, QPalette::Window, background);
     label->move(topLeft);
+    label->adjustSize();
     return label;
 }
 
@@ -329,19 +286,18 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    QString text;
+    QByteArray bytes;
     try {
-        text = cp1250::decode(m_noteFile.load(Memo::capacity));
+        bytes = m_noteFile.load(Memo::capacity);
     } catch (const std::bad_alloc &) {
         Memo::refuseBeyondCapacity(); // a note the process cannot hold is one the memo cannot take
     }
-    // An unchanged note keeps the caret, the selection and the scrolling. The memo's text is as
-    // long as its saved size, so a text of another size differs without building it.
-    if (text.size() != Memo1->savedSize() || text != Memo1->text())
-        Memo1->setText(text);
+    // An unchanged note keeps the caret, the selection and the scrolling.
+    if (!Memo1->holdsFileBytes(bytes))
+        Memo1->setFileBytes(std::move(bytes));
 }
 
 void TForm1::saveNote()
 {
-    m_noteFile.save(cp1250::encode(Memo1->text()));
+    m_noteFile.save(Memo1->fileBytes());
 }

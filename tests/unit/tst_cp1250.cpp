@@ -57,8 +57,8 @@ private Q_SLOTS:
         QCOMPARE(cp1250::restrictToRepertoire(typed), kept);
     }
 
-    // The passes take sixteen bytes or units at a time and the rest one by one: a text must come
-    // out the same as its characters taken one by one, wherever a character falls in a block.
+    // A text comes out the same as its characters taken one by one, wherever an odd character
+    // stands, at either end included.
     void wholeTextEqualsCharacterByCharacter_data()
     {
         QTest::addColumn<QString>("text");

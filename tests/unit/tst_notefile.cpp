@@ -57,8 +57,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(notefile::fileName), file);
     }
 
-    // Breaks are counted sixteen bytes at a time: a break counts the same wherever it falls,
-    // a CR LF split between two blocks included.
+    // A break counts the same wherever it falls, at either end of the note included.
     void lineBreaksCountWhereverTheyFall_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/application.h"
+#include "platform/memo.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +48,7 @@ private Q_SLOTS:
 
     void aNoteSizedBufferComesFromTheHeap()
     {
-        constexpr qsizetype twiceTheCapacity = 2 * 16 * 1024 * 1024 + 4096;
+        constexpr qsizetype twiceTheCapacity = 2 * Memo::capacity + 4096;
         const QByteArray buffer(twiceTheCapacity, 'x');
         QCOMPARE(mallinfo2().hblkhd, size_t(0)); // nothing mapped apart from the heap
     }

@@ -128,6 +128,8 @@ private Q_SLOTS:
         QTest::newRow("LF-only, past it once saved") << lfOnly + "x" << "Text exceeds memo capacity.";
         QTest::newRow("a NUL before the capacity ends the text")
             << QByteArray("short\0", 6) + QByteArray(capacity, 'z') << "";
+        QTest::newRow("a NUL right after the capacity") << noteOfSize(capacity) + '\0' + "more" << "";
+        QTest::newRow("a NUL one byte later") << noteOfSize(capacity + 1) + '\0' << "Text exceeds memo capacity.";
         const qsizetype longest = Memo::lineLengthLimit;
         QTest::newRow("as many lines as it takes") << noteOfLines(Memo::lineLimit, "x") << "";
         QTest::newRow("one line more") << noteOfLines(Memo::lineLimit + 1) << "Text exceeds memo capacity.";
@@ -217,6 +219,50 @@ private Q_SLOTS:
         memo.setText(text);
         QCOMPARE(memo.savedSize(), savedSize);
         QCOMPARE(memo.text().size(), savedSize);
+    }
+
+    void fileBytesAreTheEncodedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QByteArray everyByteButNul;
+        for (int byte = 1; byte < 256; ++byte)
+            everyByteButNul.append(char(byte));
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one line") << QStringLiteral("Příliš žluťoučký kůň");
+        QTest::newRow("only a break") << QStringLiteral("\r\n");
+        QTest::newRow("empty lines around one") << QStringLiteral("\r\n\r\nx\r\n\r\n");
+        QTest::newRow("lone breaks") << QStringLiteral("a\nb\rc\n\rd");
+        QTest::newRow("unstorable characters") << QStringLiteral("aЖ😀\u2028b\r\nœ");
+        QTest::newRow("every byte but NUL") << cp1250::decode(everyByteButNul);
+        QTest::newRow("cut at a NUL") << QStringLiteral("před\r\n") + QChar(u'\0') + QStringLiteral("po");
+        QTest::newRow("the longest line among short ones")
+            << "a\r\n" + QString(Memo::lineLengthLimit, u'ž') + "\r\nb\r\n";
+    }
+
+    // A save writes the memo's text encoded, made line by line; a note is unchanged only where
+    // every byte is the same.
+    void fileBytesAreTheEncodedText()
+    {
+        QFETCH(QString, text);
+        Memo memo(nullptr);
+        memo.setText(text);
+        const QByteArray bytes = memo.fileBytes();
+        QCOMPARE(bytes, cp1250::encode(memo.text()));
+        QCOMPARE(bytes.size(), memo.savedSize());
+        QVERIFY(memo.holdsFileBytes(bytes));
+        QVERIFY(!memo.holdsFileBytes(bytes + "x"));
+        QVERIFY(!memo.holdsFileBytes(bytes + "\r\n"));
+        if (!bytes.isEmpty()) {
+            QVERIFY(!memo.holdsFileBytes(bytes.chopped(1)));
+            for (const qsizetype at : {qsizetype(0), bytes.size() / 2, bytes.size() - 1}) {
+                QByteArray changed = bytes;
+                changed[at] = changed[at] == 'x' ? 'y' : 'x';
+                QVERIFY2(!memo.holdsFileBytes(changed), qPrintable(QString("a byte changed at %1").arg(at)));
+            }
+        }
+        Memo loaded(nullptr);
+        loaded.setFileBytes(bytes);
+        QCOMPARE(loaded.text(), memo.text());
     }
 
     void aWordPastEightKibibytesWrapsAnywhere_data()
@@ -477,8 +523,8 @@ private Q_SLOTS:
         QCOMPARE(form->Memo1->text(), QString("first\r\n"));
     }
 
-    // The memo gives its text back sixteen units at a time: a line break must come back as it
-    // went in wherever it falls in a block, and the save must write the bytes that were loaded.
+    // A line break comes back as it went in wherever it falls, and the save writes the bytes
+    // that were loaded.
     void everyLineBreakComesBackWhereverItFalls()
     {
         QByteArray note;

@@ -2,6 +2,8 @@
 #include "support/formfixture.h"
 #include "support/obstacle.h"
 
+#include "platform/cp1250.h"
+
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextBlock>
@@ -252,6 +254,64 @@ private Q_SLOTS:
         QCOMPARE(form->Memo1->textCursor().anchor(), 3);
         QCOMPARE(form->Memo1->textCursor().position(), 8);
         QCOMPARE(form->Memo1->document()->revision(), revision);
+    }
+
+    void cancelComparesEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QByteArray>("fileAtCancel");
+        QTest::addColumn<bool>("changed");
+        const QByteArray czech = cp1250::encode(u"Příliš žluťoučký kůň úpěl ďábelské ódy.\r\n");
+        QByteArray everyByteButNul;
+        for (int byte = 1; byte < 256; ++byte)
+            everyByteButNul.append(char(byte));
+        const QByteArray words = czech.chopped(2) + ' ';
+        const QByteArray longLine =
+            words.repeated(Memo::lineLengthLimit / words.size() + 1).left(Memo::lineLengthLimit) + "\r\n";
+        const QList<std::pair<const char *, QByteArray>> shapes = {
+            {"ordinary lines", czech.repeated(1000)},
+            {"lines at the length limit", longLine.repeated(3)},
+            {"many short lines", QByteArray("a\r\n\r\n").repeated(10000)},
+            {"a word at the length limit", QByteArray(Memo::lineLengthLimit, 'w') + "\r\nx"},
+            {"words joined by a control character",
+             ((QByteArray(100, 'w') + '\x01').repeated(100) + "\r\n").repeated(5)},
+            {"every byte but NUL", everyByteButNul.repeated(40)},
+        };
+        for (const auto &[name, note] : shapes) {
+            QTest::addRow("%s, unchanged", name) << note << note << false;
+            QTest::addRow("%s, LF in place of CR LF", name)
+                << note << QByteArray(note).replace("\r\n", "\n") << false;
+            QTest::addRow("%s, one byte more", name) << note << note + "x" << true;
+            QTest::addRow("%s, one byte less", name) << note << note.sliced(1) << true;
+            for (const qsizetype at : {qsizetype(0), note.size() / 2, note.size() - 1}) {
+                QByteArray changed = note;
+                changed[at] = changed[at] == 'x' ? 'y' : 'x';
+                QTest::addRow("%s, a byte changed at %lld", name, qlonglong(at)) << note << changed << true;
+            }
+        }
+    }
+
+    // Storno loads the note again only where it differs from the memo, whatever the note's shape.
+    void cancelComparesEveryByte()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QByteArray, fileAtCancel);
+        QFETCH(bool, changed);
+        writeStartFiles({note, QByteArray("0\r\n")});
+        TForm1 form;
+        form.BitBtn2->click();
+        QTextCursor cursor = form.Memo1->textCursor();
+        cursor.setPosition(3);
+        cursor.setPosition(8, QTextCursor::KeepAnchor);
+        form.Memo1->setTextCursor(cursor);
+        const int revision = form.Memo1->document()->revision();
+        writeBytes("kavor_l.dat", fileAtCancel);
+        form.Button2->click();
+        QVERIFY(inNormalMode(form));
+        QCOMPARE(form.Memo1->text(), cp1250::decode(notefile::normalizeLineBreaks(fileAtCancel)));
+        QCOMPARE(form.Memo1->document()->revision() != revision, changed);
+        if (!changed)
+            QCOMPARE(form.Memo1->textCursor().anchor(), 3);
     }
 
     void cancelWithTheFileGoneKeepsTheEdit()
