@@ -125,10 +125,10 @@ class AddressSpaceLimitTest(E2ETestCase):
 
     def test_a_note_that_cannot_be_held_is_refused(self):
         limit = self.smallest_limit_for_a_short_note()
-        # A long note within the capacity, which needs far more than that room.
+        # A long note within the capacity (8 MiB), which needs far more than that room.
         self.new_dir()
         line = "Zítra v 8:00 porada v zasedačce, kůň úpěl ďábelské ódy. ".encode("cp1250") * 2 + b"\r\n"
-        self.files(note=line * (12 * MiB // len(line)))
+        self.files(note=line * (7 * MiB // len(line)))
         program = self.launch(rlimits={resource.RLIMIT_AS: (limit, limit)})
         box = self.wait_box(program)
         self.assertEqual(self.x.message_box_text(box), "Text exceeds memo capacity.")
