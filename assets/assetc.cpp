@@ -147,8 +147,8 @@ QString compileSvg(const QString &name, const QString &input)
         const auto attributes = xml.attributes();
         const QString element = xml.name().toString();
         if (element == QStringLiteral("svg")) {
-            const QStringList box = attributes.value(QStringLiteral("viewBox")).toString().split(
-                separators, Qt::SkipEmptyParts);
+            const QStringList box =
+                attributes.value(QStringLiteral("viewBox")).toString().split(separators, Qt::SkipEmptyParts);
             if (box.size() != 4 || box[0].toDouble() != 0 || box[1].toDouble() != 0)
                 fail(input + QStringLiteral(": the viewBox must start at 0 0"));
             width = box[2].toDouble();
@@ -181,8 +181,8 @@ QString compileSvg(const QString &name, const QString &input)
 
         // SVG's default fill is black, also for a polyline.
         quint32 fill = 0xff000000u, stroke = 0;
-        const bool filled = !attributes.hasAttribute(QStringLiteral("fill"))
-                            || svgColour(attributes.value(QStringLiteral("fill")).toString(), &fill, input);
+        const bool filled = !attributes.hasAttribute(QStringLiteral("fill")) ||
+                            svgColour(attributes.value(QStringLiteral("fill")).toString(), &fill, input);
         const bool stroked = svgColour(attributes.value(QStringLiteral("stroke")).toString(), &stroke, input);
         const double strokeWidth = attributes.hasAttribute(QStringLiteral("stroke-width"))
                                        ? attributes.value(QStringLiteral("stroke-width")).toDouble()

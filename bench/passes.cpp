@@ -165,8 +165,7 @@ constexpr int64_t kilobyte = 1000, mebibyte = 1 << 20;
 // 64 MiB shows whether a pass stays linear; the memo holds at most its capacity. Two seconds make
 // Google Benchmark time the largest size again after its first round, which touches fresh memory.
 #define SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(64 * mebibyte)->Unit(benchmark::kMillisecond)->MinTime(2)
-#define MEMO_SIZES \
-    Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)->MinTime(2)
+#define MEMO_SIZES Arg(kilobyte)->Arg(mebibyte)->Arg(Memo::capacity)->Unit(benchmark::kMillisecond)->MinTime(2)
 BENCHMARK(memcpyOfTheNote)->SIZES;
 BENCHMARK(fromLatin1OfTheNote)->SIZES;
 BENCHMARK(loadPath)->SIZES;

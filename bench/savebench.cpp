@@ -45,8 +45,7 @@ double peakMebibytes()
     return 0;
 }
 
-template <typename Handler>
-double milliseconds(Handler &&handler)
+template <typename Handler> double milliseconds(Handler &&handler)
 {
     QElapsedTimer timer;
     timer.start();
@@ -75,8 +74,8 @@ int main(int argc, char *argv[])
         return 2;
     QFile small(QStringLiteral("kavor_l.dat"));
     QFile setting(QStringLiteral("Kavor_l.vyp"));
-    if (!small.open(QIODevice::WriteOnly) || small.write("note\r\n") != 6 || !setting.open(QIODevice::WriteOnly)
-        || setting.write("0\r\n") != 3)
+    if (!small.open(QIODevice::WriteOnly) || small.write("note\r\n") != 6 || !setting.open(QIODevice::WriteOnly) ||
+        setting.write("0\r\n") != 3)
         return 2;
     small.close();
     setting.close();

@@ -7,7 +7,8 @@
  * Usage: xdrawn [-q QUIET_MS] [-t TIMEOUT_MS] PROGRAM [ARGUMENT...]
  * Prints one line: "MAPPED_MS DRAWN_MS PEAK_KIB CPU_MS", then ends the program (SIGTERM, SIGKILL
  * after two seconds). CPU_MS is the processor time of all its threads until then: on a busy
- * machine it stays put where the times to mapped and drawn wander. Exit code 0 on success, 1 when no window was drawn within the timeout.
+ * machine it stays put where the times to mapped and drawn wander. Exit code 0 on success, 1 when no window was drawn
+ * within the timeout.
  *
  * Drawing is seen through the DAMAGE extension, on every window created on the root after the
  * start (the program's windows and the frames a window manager puts around them): what counts is

@@ -20,10 +20,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
+#include <new>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,7 +106,9 @@ void keepLargeBuffersInHeap()
 void runWithoutDescriptorHungryParts()
 {
     qputenv("QT_NO_GLIB", "1");
-    struct rlimit descriptors {};
+    struct rlimit descriptors
+    {
+    };
     if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < 256)
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
@@ -173,7 +175,9 @@ void Application::catchTerminationSignals()
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         failToStart(
             QStringLiteral("Cannot create the signal pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -214,8 +218,7 @@ QWidget *ownerOfBoxes()
 
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
-    const auto box =
-        std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
+    const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
     box->setTextFormat(Qt::PlainText);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);

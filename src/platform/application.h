@@ -50,8 +50,7 @@ public:
 
     // guarded - runs a handler; a failure it raises is shown in the error box and the program
     // goes on with the next event. No exception ever reaches Qt's event loop.
-    template <typename Handler>
-    static void guarded(Handler &&handler)
+    template <typename Handler> static void guarded(Handler &&handler)
     {
         try {
             std::forward<Handler>(handler)();
@@ -79,14 +78,12 @@ public:
     // passFailuresThrough - makes a change from code inside a handler. A handler that the change
     // runs (ticking a box runs its click handler) hands its failure to the caller, which ends
     // there, instead of showing it itself.
-    template <typename Change>
-    static void passFailuresThrough(Change &&change)
+    template <typename Change> static void passFailuresThrough(Change &&change)
     {
         std::exception_ptr failure;
         {
-            const auto restore = qScopeGuard([outer = std::exchange(s_nestedFailure, &failure)] {
-                s_nestedFailure = outer;
-            });
+            const auto restore =
+                qScopeGuard([outer = std::exchange(s_nestedFailure, &failure)] { s_nestedFailure = outer; });
             std::forward<Change>(change)();
         }
         if (failure)

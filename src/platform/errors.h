@@ -27,7 +27,9 @@ struct EFOpenError : Exception
 
 struct EFCreateError : Exception
 {
-    explicit EFCreateError(const QString &fileName) : Exception(QStringLiteral("Cannot create file %1").arg(fileName)) {}
+    explicit EFCreateError(const QString &fileName) : Exception(QStringLiteral("Cannot create file %1").arg(fileName))
+    {
+    }
 };
 
 struct EWriteError : Exception

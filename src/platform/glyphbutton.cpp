@@ -8,16 +8,14 @@
 #include <cmath>
 
 GlyphButton::GlyphButton(const QString &caption, const QImage &glyphStrip, QWidget *parent)
-    : FramedButton(caption, parent),
-      m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
+    : FramedButton(caption, parent), m_enabledGlyph(glyphFromStrip(glyphStrip, 0)),
       m_disabledGlyph(glyphFromStrip(glyphStrip, 1))
 {
 }
 
 QImage GlyphButton::glyphFromStrip(const QImage &strip, int index)
 {
-    QImage glyph = strip.copy(index * glyphSize, 0, glyphSize, glyphSize)
-                       .convertToFormat(QImage::Format_ARGB32);
+    QImage glyph = strip.copy(index * glyphSize, 0, glyphSize, glyphSize).convertToFormat(QImage::Format_ARGB32);
     if (glyph.isNull())
         return glyph;
     const QRgb transparent = glyph.pixel(0, glyphSize - 1);

@@ -116,9 +116,9 @@ qsizetype lastBreakOpportunity(QStringView text, qsizetype from, qsizetype to)
 {
     for (qsizetype i = to; i > from; --i) {
         const char16_t before = text[i - 1].unicode();
-        const bool opportunity = before == u'\n' || (before == u'\r' && text[i] != u'\n') ||
-                                 (before == u' ' && i >= 2 && isLetterOrDigit(text[i - 2].unicode()) &&
-                                  isLetterOrDigit(text[i].unicode()));
+        const bool opportunity =
+            before == u'\n' || (before == u'\r' && text[i] != u'\n') ||
+            (before == u' ' && i >= 2 && isLetterOrDigit(text[i - 2].unicode()) && isLetterOrDigit(text[i].unicode()));
         if (opportunity && wordLength(text, from, i) <= longestWordBrokenAtBoundaries)
             return i;
     }
@@ -398,8 +398,8 @@ void Memo::keyPressEvent(QKeyEvent *event)
         }
         if (event->modifiers() & Qt::ShiftModifier) {
             // Qt would insert a soft line break; a memo knows only one kind of line break.
-            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                            event->text(), event->isAutoRepeat(), ushort(event->count()));
+            QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                            event->isAutoRepeat(), ushort(event->count()));
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }

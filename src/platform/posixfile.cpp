@@ -145,8 +145,8 @@ PosixFile PosixFile::openRegular(const FilePlace &place, int flags, struct stat 
     // by another program. Neither matters to reads and writes of a regular file.
     int fd;
     do {
-        fd = ::openat(place.folder.fd(), place.name.constData(),
-                      flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+        fd = ::openat(place.folder.fd(), place.name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == ELOOP)
         errno = EACCES; // a link took the name after it was located

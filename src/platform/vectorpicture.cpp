@@ -14,8 +14,7 @@ void paintDrawing(QPainter &painter, const VectorDrawing &drawing, const QRectF 
         const QPointF *points = drawing.points.data() + shape.first;
         QPen pen(Qt::NoPen);
         if (shape.stroked) {
-            pen = QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth, Qt::SolidLine, Qt::FlatCap,
-                       Qt::SvgMiterJoin);
+            pen = QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
             pen.setMiterLimit(4);
         }
         painter.setBrush(shape.filled ? QBrush(QColor::fromRgba(shape.fill)) : QBrush(Qt::NoBrush));

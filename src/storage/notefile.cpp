@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
-#include <vector>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace notefile {
 
@@ -87,8 +87,7 @@ std::vector<std::pair<QByteArray, QByteArray>> extendedAttributes(int fd)
     QByteArray names;
     for (;;) {
         const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0)
-        {
+        if (size < 0) {
             if (errno == ENOTSUP)
                 return attributes; // a file system without them
             throw CannotCreate();
@@ -133,7 +132,8 @@ void keepAccess(int fd, const Previous &previous)
         throw CannotCreate();
     const auto wanted = extendedAttributes(previous.file.fd());
     for (const auto &[name, value] : extendedAttributes(fd)) {
-        const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.first == name; });
+        const bool kept =
+            std::any_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.first == name; });
         if (!kept && fremovexattr(fd, name.constData()) != 0)
             throw CannotCreate();
     }
@@ -244,8 +244,8 @@ void rewriteInPlace(const Previous &previous, QByteArrayView bytes)
         throw CannotCreate();
 
     const auto writeWhole = [&file](QByteArrayView text) {
-        return writeAllAt(file.fd(), text.data(), text.size(), 0) && ftruncate(file.fd(), text.size()) == 0
-            && syncToDisk(file.fd());
+        return writeAllAt(file.fd(), text.data(), text.size(), 0) && ftruncate(file.fd(), text.size()) == 0 &&
+               syncToDisk(file.fd());
     };
     QByteArray check(bytes.size(), Qt::Uninitialized);
     if (writeWhole(bytes) && readAllAt(file.fd(), check.data(), check.size(), 0) && check == bytes)

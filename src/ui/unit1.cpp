@@ -10,9 +10,9 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/framedbutton.h"
 #include "platform/glyphbutton.h"
 #include "platform/memo.h"
-#include "platform/framedbutton.h"
 #include "platform/vectoricon.h"
 #include "platform/vectorpicture.h"
 #include "storage/notefile.h"
@@ -50,8 +50,7 @@ void setPaletteColour(QWidget *widget, QPalette::ColorRole role, const QColor &c
 }
 
 // A button of the layout: its place, its face and its hint.
-template <typename Button>
-Button *placeButton(Button *button, QRect geometry, const QFont &font, const QString &hint)
+template <typename Button> Button *placeButton(Button *button, QRect geometry, const QFont &font, const QString &hint)
 {
     button->setGeometry(geometry);
     button->setFont(font);
@@ -102,8 +101,8 @@ void TForm1::createComponents()
 {
     const QColor buttonFace = palette().color(QPalette::Button);
 
-    Label1 = opaqueLabel(QStringLiteral("Informace:"), layoutFont(32, true), QColor(0, 0, 255), buttonFace,
-                         {240, 6}, this);
+    Label1 =
+        opaqueLabel(QStringLiteral("Informace:"), layoutFont(32, true), QColor(0, 0, 255), buttonFace, {240, 6}, this);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
     Image1 = new VectorPicture(assets::picture, this);
@@ -137,8 +136,8 @@ void TForm1::createComponents()
     BitBtn1->setDefault(true);
     BitBtn2 = glyphButton(QStringLiteral(" Změnit text"), assets::glyphEdit(), {258, 330, 361, 49}, 19, false,
                           QStringLiteral("Přepne se do režimu úpravy textu"));
-    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), assets::glyphAbout(), {258, 390, 361, 49}, 19,
-                          false, QStringLiteral("About"));
+    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), assets::glyphAbout(), {258, 390, 361, 49}, 19, false,
+                          QStringLiteral("About"));
 
     // The edit mode's buttons are hidden until it starts.
     Button1 = placeButton(new FramedButton(QStringLiteral("Uložit text"), this), {258, 221, 361, 156},
@@ -185,9 +184,9 @@ void TForm1::nameComponents()
 {
     setObjectName(QStringLiteral("Form1"));
     const std::pair<QObject *, const char *> components[] = {
-        {Memo1, "Memo1"},     {Label1, "Label1"},       {Image1, "Image1"},   {BitBtn1, "BitBtn1"},
-        {BitBtn2, "BitBtn2"}, {BitBtn3, "BitBtn3"},     {Button1, "Button1"}, {Button2, "Button2"},
-        {CheckBox1, "CheckBox1"}, {Timer1, "Timer1"}, {Label2, "Label2"}};
+        {Memo1, "Memo1"},         {Label1, "Label1"},   {Image1, "Image1"},   {BitBtn1, "BitBtn1"},
+        {BitBtn2, "BitBtn2"},     {BitBtn3, "BitBtn3"}, {Button1, "Button1"}, {Button2, "Button2"},
+        {CheckBox1, "CheckBox1"}, {Timer1, "Timer1"},   {Label2, "Label2"}};
     for (const auto &[component, name] : components)
         component->setObjectName(QLatin1String(name));
 }

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // The text before the first NUL is kept whole: the memo gives back what it was given.
     const qsizetype nul = fileBytes.indexOf('\0');
-    const QByteArray expected = notefile::normalizeLineBreaks((nul < 0 ? fileBytes : fileBytes.first(nul)).toByteArray());
+    const QByteArray expected =
+        notefile::normalizeLineBreaks((nul < 0 ? fileBytes : fileBytes.first(nul)).toByteArray());
     if (saved != expected)
         fail("the saved note differs from the loaded one", saved);
     if (loadAndSave(saved) != saved)

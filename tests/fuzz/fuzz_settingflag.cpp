@@ -119,7 +119,8 @@ Outcome referenceRead(std::string_view data)
         digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
         if (digits.size() > 8)
             return invalid;
-        const auto value = static_cast<std::uint32_t>(std::strtoul(std::string(digits.empty() ? "0" : digits).c_str(), nullptr, 16));
+        const auto value =
+            static_cast<std::uint32_t>(std::strtoul(std::string(digits.empty() ? "0" : digits).c_str(), nullptr, 16));
         return {static_cast<std::int32_t>(value), 0};
     }
 
@@ -173,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Outcome expected = referenceRead(shape.prefix());
     const Outcome actual = programRead();
     if (!(actual == expected)) {
-        std::fprintf(stderr, "readFlag gave flag %d, error %d; the rules give flag %d, error %d\n",
-                     actual.flag, actual.error, expected.flag, expected.error);
+        std::fprintf(stderr, "readFlag gave flag %d, error %d; the rules give flag %d, error %d\n", actual.flag,
+                     actual.error, expected.flag, expected.error);
         std::abort();
     }
     return 0;

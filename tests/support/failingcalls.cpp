@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdarg>
+#include <cstring>
 #include <dlfcn.h>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -52,8 +52,7 @@ bool shouldFail(const char *function)
 }
 
 // Passes a call's result through, unless it is the successful call the process dies after.
-template <typename Result>
-Result survive(const char *function, Result result)
+template <typename Result> Result survive(const char *function, Result result)
 {
     if (result >= 0 && fatalFunction && std::strcmp(fatalFunction, function) == 0 && ++successCount == fatalCall) {
         const int savedErrno = errno;
@@ -63,8 +62,7 @@ Result survive(const char *function, Result result)
     return result;
 }
 
-template <typename Function>
-Function real(const char *name)
+template <typename Function> Function real(const char *name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }

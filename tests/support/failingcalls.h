@@ -5,7 +5,8 @@
 
 // Makes one system call fail on purpose, or ends the process right after it. The test executable
 // that links failingcalls.cpp exports its own write, pwrite, pread, fdatasync, fsync, linkat, rename,
-// renameat, open64 and openat64, which take the place of the C library's for every caller, Qt included, while a fault is armed.
+// renameat, open64 and openat64, which take the place of the C library's for every caller, Qt included, while a fault
+// is armed.
 namespace failingcalls {
 
 // arm - from now on every call of the named function ("write", "pwrite", "fsync", "renameat" ...)

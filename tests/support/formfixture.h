@@ -135,16 +135,16 @@ struct OpenedWindow
 
 // Widget tests run on the program's own application object, named as main() names it, so that
 // its style and title hold. The test's own options go to Qt Test only.
-#define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                       \
-    int main(int argc, char *argv[])                                                                              \
-    {                                                                                                              \
-        Application::setApplicationName(QString::fromLatin1(program::name));                                    \
-        Application::setApplicationVersion(QString::fromLatin1(program::version));                              \
-        Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));                         \
-        Application application(program::command);                                                              \
-        TestClass test;                                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                                    \
+#define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        Application::setApplicationName(QString::fromLatin1(program::name));                                           \
+        Application::setApplicationVersion(QString::fromLatin1(program::version));                                     \
+        Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));                                \
+        Application application(program::command);                                                                     \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 // Shows the window and makes it active, as the start-up does.
@@ -167,14 +167,14 @@ inline void typeText(QWidget *widget, const QString &text)
 
 inline bool inEditMode(const TForm1 &form)
 {
-    return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form)
-        && form.Label2->isVisibleTo(&form);
+    return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form) &&
+           form.Label2->isVisibleTo(&form);
 }
 
 inline bool inNormalMode(const TForm1 &form)
 {
-    return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form)
-        && !form.Label2->isVisibleTo(&form);
+    return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form) &&
+           !form.Label2->isVisibleTo(&form);
 }
 
 // The OK button's handler ends the process; tests that press it see the click instead.

@@ -12,40 +12,51 @@
 #include <QMetaType>
 
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/socket.h>
 #include <sys/un.h>
 
 enum class Obstacle {
     Missing,
-    Fifo,             // would block an open for reading until a writer comes
-    EndlessDevice,    // a link to a character device that reads zeros for ever
+    Fifo,          // would block an open for reading until a writer comes
+    EndlessDevice, // a link to a character device that reads zeros for ever
     Socket,
     Directory,
-    DanglingLink,     // a link to a file that does not exist
+    DanglingLink, // a link to a file that does not exist
     LinkLoop,
-    Unreadable,       // no read permission; root reads it all the same
-    ReadOnly,         // no write bit at all: read-only for root too
-    Locked,           // another program holds an exclusive lock
-    ReaderLock,       // another program reads it under a shared lock
+    Unreadable, // no read permission; root reads it all the same
+    ReadOnly,   // no write bit at all: read-only for root too
+    Locked,     // another program holds an exclusive lock
+    ReaderLock, // another program reads it under a shared lock
 };
 Q_DECLARE_METATYPE(Obstacle)
 
 inline const char *obstacleName(Obstacle obstacle)
 {
     switch (obstacle) {
-    case Obstacle::Missing: return "missing";
-    case Obstacle::Fifo: return "FIFO";
-    case Obstacle::EndlessDevice: return "link to an endless device";
-    case Obstacle::Socket: return "socket";
-    case Obstacle::Directory: return "directory";
-    case Obstacle::DanglingLink: return "dangling link";
-    case Obstacle::LinkLoop: return "link loop";
-    case Obstacle::Unreadable: return "unreadable";
-    case Obstacle::ReadOnly: return "read-only, also for root";
-    case Obstacle::Locked: return "locked by another program";
-    case Obstacle::ReaderLock: return "being read by another program";
+    case Obstacle::Missing:
+        return "missing";
+    case Obstacle::Fifo:
+        return "FIFO";
+    case Obstacle::EndlessDevice:
+        return "link to an endless device";
+    case Obstacle::Socket:
+        return "socket";
+    case Obstacle::Directory:
+        return "directory";
+    case Obstacle::DanglingLink:
+        return "dangling link";
+    case Obstacle::LinkLoop:
+        return "link loop";
+    case Obstacle::Unreadable:
+        return "unreadable";
+    case Obstacle::ReadOnly:
+        return "read-only, also for root";
+    case Obstacle::Locked:
+        return "locked by another program";
+    case Obstacle::ReaderLock:
+        return "being read by another program";
     }
     return "?";
 }
@@ -124,8 +135,7 @@ private:
 };
 
 // One named row per obstacle of the list, with the outcome each must give.
-template <typename Outcome>
-void obstacleRows(std::initializer_list<std::pair<Obstacle, Outcome>> rows)
+template <typename Outcome> void obstacleRows(std::initializer_list<std::pair<Obstacle, Outcome>> rows)
 {
     QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<Outcome>("expected");

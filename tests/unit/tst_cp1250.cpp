@@ -27,7 +27,9 @@ private Q_SLOTS:
         QTest::newRow("euro and dashes") << QByteArray("\x80\x96\x97\x84\x93") << QStringLiteral("€–—„“");
         QTest::newRow("undefined bytes keep their number")
             << QByteArray("\x81\x83\x88\x90\x98") << QStringLiteral("\u0081\u0083\u0088\u0090\u0098");
-        QTest::newRow("no-break space") << QByteArray("a\xa0" "b") << QStringLiteral("a\u00a0b");
+        QTest::newRow("no-break space") << QByteArray("a\xa0"
+                                                      "b")
+                                        << QStringLiteral("a\u00a0b");
     }
 
     void decodesCzechLetters()
@@ -42,7 +44,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("storable text is kept") << QStringLiteral("Příliš žluťoučký") << QStringLiteral("Příliš žluťoučký");
+        QTest::newRow("storable text is kept")
+            << QStringLiteral("Příliš žluťoučký") << QStringLiteral("Příliš žluťoučký");
         QTest::newRow("Cyrillic") << QStringLiteral("aЖb") << QStringLiteral("a?b");
         QTest::newRow("emoji outside the BMP is one character") << QStringLiteral("a😀b") << QStringLiteral("a?b");
         QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QStringLiteral("?");
@@ -90,7 +93,8 @@ private Q_SLOTS:
         QByteArray encoded;
         QString restricted;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const qsizetype length =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
             const QString character = text.mid(i, length);
             encoded += cp1250::encode(character);
             restricted += cp1250::restrictToRepertoire(character);

@@ -33,7 +33,9 @@ QString failureOf(const std::function<void()> &call)
 
 struct stat statusOf(const char *path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     lstat(path, &status);
     return status;
 }
@@ -75,7 +77,8 @@ private Q_SLOTS:
         QTest::newRow("shared group folder, another user's link") << 02775 << 0u << uint(neighbour) << false;
         QTest::newRow("world-writable, no sticky bit, another user's link") << 0777 << 0u << uint(neighbour) << false;
         QTest::newRow("sticky world-writable, the user's own link") << 01777 << 0u << 0u << true;
-        QTest::newRow("sticky world-writable, the folder owner's link") << 01777 << uint(folderOwner) << uint(folderOwner) << true;
+        QTest::newRow("sticky world-writable, the folder owner's link")
+            << 01777 << uint(folderOwner) << uint(folderOwner) << true;
         QTest::newRow("folder only its owner writes, another user's link") << 0755 << 0u << uint(neighbour) << true;
     }
 
@@ -190,7 +193,8 @@ private Q_SLOTS:
         QVERIFY2(output("setfacl", {"-d", "-m", "u:4244:rwx", "."}).isEmpty(), "cannot give the folder a default ACL");
         writeBytes(notefile::fileName, "PIN 1234\r\n");
         QVERIFY(chown(qPrintable(notefile::fileName), neighbour, neighbour) == 0);
-        QCOMPARE(output("setfacl", {"-b", "-m", "u::rw-,u:4245:r--,g::---,m::r--,o::---", notefile::fileName}), QByteArray());
+        QCOMPARE(output("setfacl", {"-b", "-m", "u::rw-,u:4245:r--,g::---,m::r--,o::---", notefile::fileName}),
+                 QByteArray());
         QCOMPARE(output("setfattr", {"-n", "user.tag", "-v", "kept", notefile::fileName}), QByteArray());
         QVERIFY(chmod(qPrintable(notefile::fileName), 07640) == 0);
         const QByteArray acl = output("getfacl", {"-cn", notefile::fileName});

@@ -141,8 +141,7 @@ private Q_SLOTS:
         NoteFile(notefile::fileName).save("new");
         QVERIFY2(QFileInfo(notefile::fileName).isSymLink(), "the link was replaced by a file");
         QCOMPARE(readBytes("target.dat"), QByteArray("new"));
-        QCOMPARE(QFile::permissions("target.dat") & 0x7077,
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QFile::permissions("target.dat") & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
     void loadObstacles_data() { noteLoadRows(); }
@@ -189,12 +188,16 @@ private Q_SLOTS:
             return;
         const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
         const QStringList before = QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
-        struct stat previous {};
+        struct stat previous
+        {
+        };
         const bool existed = lstat(qPrintable(notefile::fileName), &previous) == 0;
 
         QCOMPARE(failureOf([] { NoteFile(notefile::fileName).save("new note"); }), expected);
         if (!expected.isEmpty()) {
-            struct stat now {};
+            struct stat now
+            {
+            };
             QVERIFY(lstat(qPrintable(notefile::fileName), &now) == 0);
             QCOMPARE(now.st_ino, previous.st_ino);
             QCOMPARE(now.st_mode, previous.st_mode);
@@ -217,7 +220,9 @@ private Q_SLOTS:
         QVERIFY(chown(qPrintable(notefile::fileName), 65534, 65534) == 0);
         QVERIFY(chmod(qPrintable(notefile::fileName), 0600) == 0);
         NoteFile(notefile::fileName).save("edited by root");
-        struct stat status {};
+        struct stat status
+        {
+        };
         QVERIFY(stat(qPrintable(notefile::fileName), &status) == 0);
         QCOMPARE(status.st_uid, uid_t(65534));
         QCOMPARE(status.st_gid, gid_t(65534));

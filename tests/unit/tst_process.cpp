@@ -25,7 +25,9 @@ private Q_SLOTS:
 
     void aFileSizeLimitFailsTheWriteInsteadOfKilling()
     {
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         QVERIFY(sigaction(SIGXFSZ, nullptr, &action) == 0);
         QVERIFY2(action.sa_handler == SIG_IGN, "SIGXFSZ would end the program at a file size limit");
 
@@ -35,8 +37,8 @@ private Q_SLOTS:
         if (child == 0) {
             const rlimit limit{1, RLIM_INFINITY};
             const int fd = open(qPrintable(dir.filePath("file")), O_WRONLY | O_CREAT, 0600);
-            _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && write(fd, "ab", 2) == 1 && write(fd, "b", 1) < 0
-                          && errno == EFBIG
+            _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && write(fd, "ab", 2) == 1 && write(fd, "b", 1) < 0 &&
+                          errno == EFBIG
                       ? 0
                       : 1);
         }

@@ -112,7 +112,8 @@ private Q_SLOTS:
         const QByteArray old = previous, whole = next, none = "<missing>";
         QTest::newRow("after the write") << true << false << QByteArray("write") << 1 << old << false;
         QTest::newRow("after the new file's sync") << true << false << QByteArray("fsync") << 1 << old << false;
-        QTest::newRow("after the link under a temporary name") << true << false << QByteArray("linkat") << 1 << old << true;
+        QTest::newRow("after the link under a temporary name")
+            << true << false << QByteArray("linkat") << 1 << old << true;
         QTest::newRow("after the rename") << true << false << QByteArray("renameat") << 1 << whole << false;
         QTest::newRow("after the folder's sync") << true << false << QByteArray("fsync") << 2 << whole << false;
         QTest::newRow("first save, after the write") << true << true << QByteArray("write") << 1 << none << false;
@@ -120,7 +121,8 @@ private Q_SLOTS:
         QTest::newRow("first save, after the rename") << true << true << QByteArray("renameat") << 1 << whole << false;
         QTest::newRow("no unnamed files, after the write") << false << false << QByteArray("write") << 1 << old << true;
         QTest::newRow("no unnamed files, after the sync") << false << false << QByteArray("fsync") << 1 << old << true;
-        QTest::newRow("no unnamed files, after the rename") << false << false << QByteArray("renameat") << 1 << whole << false;
+        QTest::newRow("no unnamed files, after the rename")
+            << false << false << QByteArray("renameat") << 1 << whole << false;
     }
 
     void crashAtEachStep()

@@ -82,8 +82,12 @@ private Q_SLOTS:
         QTest::newRow("$ffffffff lower case") << QByteArray("$ffffffff") << flag(-1);
         QTest::newRow("$100000000") << QByteArray("$100000000") << invalid;
         QTest::newRow("32 zeros then 1") << QByteArray(32, '0') + "1\r\n" << flag(0);
-        QTest::newRow("0x1A before the number") << QByteArray("\x1a" "1\r\n") << flag(0);
-        QTest::newRow("0x1A right after the number") << QByteArray("1\x1a" "x") << flag(1);
+        QTest::newRow("0x1A before the number") << QByteArray("\x1a"
+                                                              "1\r\n")
+                                                << flag(0);
+        QTest::newRow("0x1A right after the number") << QByteArray("1\x1a"
+                                                                   "x")
+                                                     << flag(1);
         QTest::newRow("1, a blank and more text") << QByteArray("1 a pak text") << flag(1);
         QTest::newRow("1 and a lone LF, no line end") << QByteArray("1\nx") << flag(1);
         QTest::newRow("control codes skipped") << QByteArray("\x01\x02\t 1", 5) << flag(1);
@@ -117,10 +121,10 @@ private Q_SLOTS:
         QTest::newRow("hole to the limit, then 1") << QByteArray() << limit << QByteArray("1") << Outcome{0, 0};
         QTest::newRow("hole to one byte before the limit, then 12")
             << QByteArray() << limit - 1 << QByteArray("12") << Outcome{1, 0};
-        QTest::newRow("blanks beyond the limit, then 1")
-            << blanksToTheLimit + "\r\n\r\n" << qint64(0) << QByteArray("1\r\n") << Outcome{0, 0};
-        QTest::newRow("blanks to one byte before the limit, then 12")
-            << blanksToTheLimit.left(limit - 1) + "12\r\n" << qint64(0) << QByteArray() << Outcome{1, 0};
+        QTest::newRow("blanks beyond the limit, then 1") << blanksToTheLimit + "\r\n\r\n"
+                                                         << qint64(0) << QByteArray("1\r\n") << Outcome{0, 0};
+        QTest::newRow("blanks to one byte before the limit, then 12") << blanksToTheLimit.left(limit - 1) + "12\r\n"
+                                                                      << qint64(0) << QByteArray() << Outcome{1, 0};
         QTest::newRow("blanks to one byte before the limit, then x")
             << blanksToTheLimit.left(limit - 1) + "x" << qint64(0) << QByteArray() << Outcome{0, 106};
         QTest::newRow("1, then two limits of text without CR")
@@ -267,7 +271,9 @@ private Q_SLOTS:
         ObstacleInPlace inPlace(obstacle, settingfile::fileName, "1\r\n");
         if (QTest::currentTestFailed())
             return;
-        struct stat before {};
+        struct stat before
+        {
+        };
         lstat(qPrintable(settingfile::fileName), &before);
         TextFile file;
         file.assign(settingfile::fileName);
@@ -275,7 +281,9 @@ private Q_SLOTS:
         QCOMPARE(std::exchange(ioerror::pending(), 0), expected);
         QCOMPARE(file.isOpen(), expected == 0);
         if (expected != 0) {
-            struct stat after {};
+            struct stat after
+            {
+            };
             lstat(qPrintable(settingfile::fileName), &after);
             QCOMPARE(after.st_mode, before.st_mode);
             if (S_ISREG(after.st_mode))

@@ -48,18 +48,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("description");
         QTest::newRow("the window is a frame named by its caption")
-            << "Form1" << int(QAccessible::Window) << "KavorinLumex 0.6" << "";
+            << "Form1" << int(QAccessible::Window) << "KavorinLumex 0.6"
+            << "";
         QTest::newRow("the memo says it holds the reminder")
-            << "Memo1" << int(QAccessible::EditableText) << "Text připomínky" << "";
+            << "Memo1" << int(QAccessible::EditableText) << "Text připomínky"
+            << "";
         QTest::newRow("the picture is a graphic with a Czech description")
             << "Image1" << int(QAccessible::Graphic) << "Svitek s pečetí"
             << "Ozdobný obrázek: svinutý list papíru s černou pečetí";
-        QTest::newRow("heading") << "Label1" << int(QAccessible::StaticText) << "Informace:" << "";
-        QTest::newRow("edit banner") << "Label2" << int(QAccessible::StaticText) << "  Úprava textu aktivní  " << "";
-        QTest::newRow("BitBtn1") << "BitBtn1" << int(QAccessible::PushButton) << " OK" << "ukončí program...";
+        QTest::newRow("heading") << "Label1" << int(QAccessible::StaticText) << "Informace:"
+                                 << "";
+        QTest::newRow("edit banner") << "Label2" << int(QAccessible::StaticText) << "  Úprava textu aktivní  "
+                                     << "";
+        QTest::newRow("BitBtn1") << "BitBtn1" << int(QAccessible::PushButton) << " OK"
+                                 << "ukončí program...";
         QTest::newRow("BitBtn2") << "BitBtn2" << int(QAccessible::PushButton) << " Změnit text"
                                  << "Přepne se do režimu úpravy textu";
-        QTest::newRow("BitBtn3") << "BitBtn3" << int(QAccessible::PushButton) << "Informace o programu" << "About";
+        QTest::newRow("BitBtn3") << "BitBtn3" << int(QAccessible::PushButton) << "Informace o programu"
+                                 << "About";
         QTest::newRow("Button1") << "Button1" << int(QAccessible::PushButton) << "Uložit text"
                                  << "Uložit nový text a vrátit se do normálního režimu";
         QTest::newRow("Button2") << "Button2" << int(QAccessible::PushButton) << "Storno"

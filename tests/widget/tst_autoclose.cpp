@@ -41,10 +41,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QByteArray>("fileAfter");
         using Bytes = std::optional<QByteArray>;
-        QTest::newRow("0: idle, file untouched") << Bytes("0\r\n") << false << false << QStringList() << QByteArray("0\r\n");
+        QTest::newRow("0: idle, file untouched")
+            << Bytes("0\r\n") << false << false << QStringList() << QByteArray("0\r\n");
         QTest::newRow("empty: idle, no message") << Bytes("") << false << false << QStringList() << QByteArray("");
-        QTest::newRow("blank lines only") << Bytes(" \r\n\r\n") << false << false << QStringList() << QByteArray(" \r\n\r\n");
-        QTest::newRow("1: armed and rewritten") << Bytes("1\r\n") << true << true << QStringList() << QByteArray("1\r\n");
+        QTest::newRow("blank lines only")
+            << Bytes(" \r\n\r\n") << false << false << QStringList() << QByteArray(" \r\n\r\n");
+        QTest::newRow("1: armed and rewritten")
+            << Bytes("1\r\n") << true << true << QStringList() << QByteArray("1\r\n");
         QTest::newRow("+01 after blank lines, text after it: reduced to 1")
             << Bytes("\r\n\r\n+01 zav\xf8\xedt\r\n") << true << true << QStringList() << QByteArray("1\r\n");
         QTest::newRow("$1 arms") << Bytes("$1") << true << true << QStringList() << QByteArray("1\r\n");
@@ -54,13 +57,17 @@ private Q_SLOTS:
             << Bytes("$80000000") << false << false << QStringList() << QByteArray("$80000000");
         QTest::newRow("33-character word counts 32 zeros")
             << Bytes(QByteArray(32, '0') + "1") << false << false << QStringList() << QByteArray(32, '0') + "1";
-        QTest::newRow("0x1A first") << Bytes("\x1a" "1\r\n") << false << false << QStringList() << QByteArray("\x1a" "1\r\n");
+        QTest::newRow("0x1A first") << Bytes("\x1a"
+                                             "1\r\n")
+                                    << false << false << QStringList()
+                                    << QByteArray("\x1a"
+                                                  "1\r\n");
         QTest::newRow("x") << Bytes("x\r\n") << false << false << QStringList{"Invalid numeric input."}
                            << QByteArray("x\r\n");
         QTest::newRow("1.0") << Bytes("1.0") << false << false << QStringList{"Invalid numeric input."}
                              << QByteArray("1.0");
-        QTest::newRow("2147483648") << Bytes("2147483648") << false << false
-                                    << QStringList{"Invalid numeric input."} << QByteArray("2147483648");
+        QTest::newRow("2147483648") << Bytes("2147483648") << false << false << QStringList{"Invalid numeric input."}
+                                    << QByteArray("2147483648");
         QTest::newRow("missing") << Bytes() << false << false << QStringList{"File not found."}
                                  << QByteArray("<missing>");
     }
@@ -130,8 +137,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QList<QByteArray>>("filesAfterClicks");
         QTest::addColumn<bool>("armed");
-        QTest::newRow("idle, chosen, idle") << QByteArray("0\r\n")
-                                            << QList<QByteArray>{"1\r\n", "0\r\n", "1\r\n"} << false;
+        QTest::newRow("idle, chosen, idle")
+            << QByteArray("0\r\n") << QList<QByteArray>{"1\r\n", "0\r\n", "1\r\n"} << false;
         QTest::newRow("armed, withdrawn, armed: the timer runs on")
             << QByteArray("1\r\n") << QList<QByteArray>{"0\r\n", "1\r\n", "0\r\n"} << true;
     }

@@ -21,9 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editMode");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("normal mode") << false << QStringList{"Kopírovat", "Vybrat vše"};
-        QTest::newRow("edit mode") << true
-                                   << QStringList{"Zpět",   "Znovu",  "Vyjmout",   "Kopírovat",
-                                                  "Vložit", "Smazat", "Vybrat vše"};
+        QTest::newRow("edit mode") << true << QStringList{"Zpět",   "Znovu",  "Vyjmout",   "Kopírovat",
+                                                          "Vložit", "Smazat", "Vybrat vše"};
     }
 
     void memoMenuIsCzech()

@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(picture.pixel(230, 2), face);
         QCOMPARE(picture.pixel(150, 100), qRgb(255, 255, 255));
         QCOMPARE(picture.pixel(64, 112), qRgb(127, 127, 127)); // the seal's middle
-        QCOMPARE(picture.pixel(150, 198), qRgb(0, 0, 0));     // the lower roll's shadow
+        QCOMPARE(picture.pixel(150, 198), qRgb(0, 0, 0));      // the lower roll's shadow
         QCOMPARE(opened->form->Image1->sizeHint(), QSize(237, 201));
     }
 
@@ -143,9 +143,9 @@ private Q_SLOTS:
         TForm1 *form = opened->form.get();
         QCOMPARE(form->objectName(), QString("Form1"));
         const QList<QPair<QObject *, QString>> components = {
-            {form->Memo1, "Memo1"},     {form->Label1, "Label1"},     {form->Image1, "Image1"},
-            {form->BitBtn1, "BitBtn1"}, {form->BitBtn2, "BitBtn2"},   {form->BitBtn3, "BitBtn3"},
-            {form->Button1, "Button1"}, {form->Button2, "Button2"},   {form->CheckBox1, "CheckBox1"},
+            {form->Memo1, "Memo1"},     {form->Label1, "Label1"},   {form->Image1, "Image1"},
+            {form->BitBtn1, "BitBtn1"}, {form->BitBtn2, "BitBtn2"}, {form->BitBtn3, "BitBtn3"},
+            {form->Button1, "Button1"}, {form->Button2, "Button2"}, {form->CheckBox1, "CheckBox1"},
             {form->Timer1, "Timer1"},   {form->Label2, "Label2"}};
         for (const auto &[component, name] : components)
             QCOMPARE(form->findChild<QObject *>(name, Qt::FindDirectChildrenOnly), component);
@@ -170,26 +170,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
         const QColor windowText = QApplication::palette().color(QPalette::WindowText);
         const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
-        QTest::newRow("Label1") << "Label1" << QRect(240, 6, 162, 37) << "Informace:" << 32 << true
-                                << QColor(0, 0, 255) << true << "";
+        QTest::newRow("Label1") << "Label1" << QRect(240, 6, 162, 37) << "Informace:" << 32 << true << QColor(0, 0, 255)
+                                << true << "";
         QTest::newRow("Image1") << "Image1" << QRect(12, 244, 237, 201) << "" << 11 << false << windowText << true
                                 << "";
         QTest::newRow("Label2") << "Label2" << QRect(64, 16, 153, 16) << "  Úprava textu aktivní  " << 13 << true
                                 << QColor(255, 255, 0) << false << "";
-        QTest::newRow("Memo1") << "Memo1" << QRect(18, 60, 601, 157) << "Nazdar\r\n" << 16 << false
-                               << QColor(255, 0, 0) << true << "";
-        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(258, 222, 361, 97) << " OK" << 32 << true << buttonText
-                                 << true << "ukončí program...";
-        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(258, 330, 361, 49) << " Změnit text" << 19 << false
-                                 << buttonText << true << "Přepne se do režimu úpravy textu";
+        QTest::newRow("Memo1") << "Memo1" << QRect(18, 60, 601, 157) << "Nazdar\r\n"
+                               << 16 << false << QColor(255, 0, 0) << true << "";
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(258, 222, 361, 97) << " OK" << 32 << true << buttonText << true
+                                 << "ukončí program...";
+        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(258, 330, 361, 49) << " Změnit text" << 19 << false << buttonText
+                                 << true << "Přepne se do režimu úpravy textu";
         QTest::newRow("BitBtn3") << "BitBtn3" << QRect(258, 390, 361, 49) << "Informace o programu" << 19 << false
                                  << buttonText << true << "About";
-        QTest::newRow("Button1") << "Button1" << QRect(258, 221, 361, 156) << "Uložit text" << 24 << true
-                                 << buttonText << false << "Uložit nový text a vrátit se do normálního režimu";
+        QTest::newRow("Button1") << "Button1" << QRect(258, 221, 361, 156) << "Uložit text" << 24 << true << buttonText
+                                 << false << "Uložit nový text a vrátit se do normálního režimu";
         QTest::newRow("Button2") << "Button2" << QRect(258, 376, 361, 63) << "Storno" << 16 << true << buttonText
                                  << false << "Neukládat provedené změny v textu a návrat do normálního režimu";
-        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(20, 224, 229, 17)
-                                   << "Příště po 10 sek. automaticky zavřít" << 11 << false << windowText << true
+        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(20, 224, 229, 17) << "Příště po 10 sek. automaticky zavřít"
+                                   << 11 << false << windowText << true
                                    << "Zaškrtnete-li toto políčko, program se při příštím spuštění po 10 "
                                       "sekundách automaticky zavře.";
     }
@@ -219,8 +219,8 @@ private Q_SLOTS:
             QVERIFY(label->isVisible());
             QCOMPARE(label->pos(), geometry.topLeft());
             QCOMPARE(label->size(), label->sizeHint());
-            QVERIFY2(qAbs(label->width() - geometry.width()) <= geometry.width() / 8
-                         && qAbs(label->height() - geometry.height()) <= geometry.height() / 8,
+            QVERIFY2(qAbs(label->width() - geometry.width()) <= geometry.width() / 8 &&
+                         qAbs(label->height() - geometry.height()) <= geometry.height() / 8,
                      qPrintable(QString("%1 is %2 x %3").arg(name).arg(label->width()).arg(label->height())));
             QCOMPARE(label->text(), text);
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -311,9 +311,10 @@ private Q_SLOTS:
                     block |= QRect(x, y, 1, 1);
         QVERIFY(block.contains(glyph));
         QVERIFY(block.width() > GlyphButton::glyphSize + GlyphButton::spacing);
-        QVERIFY2(qAbs(block.center().x() - button->width() / 2) <= 2,
-                 qPrintable(QString("block %1..%2 on a face %3 wide").arg(block.left()).arg(block.right())
-                                .arg(button->width())));
+        QVERIFY2(
+            qAbs(block.center().x() - button->width() / 2) <= 2,
+            qPrintable(
+                QString("block %1..%2 on a face %3 wide").arg(block.left()).arg(block.right()).arg(button->width())));
         QVERIFY(qAbs(block.center().y() - button->height() / 2) <= 2);
     }
 
@@ -455,15 +456,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editMode");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("pressed");
-        QTest::newRow("memo keeps Enter") << false << "Memo1" << "";
-        QTest::newRow("focused OK button") << false << "BitBtn1" << "BitBtn1";
-        QTest::newRow("focused edit button") << false << "BitBtn2" << "BitBtn2";
-        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
-        QTest::newRow("window itself: the default button") << false << "Form1" << "BitBtn1";
+        QTest::newRow("memo keeps Enter") << false << "Memo1"
+                                          << "";
+        QTest::newRow("focused OK button") << false << "BitBtn1"
+                                           << "BitBtn1";
+        QTest::newRow("focused edit button") << false << "BitBtn2"
+                                             << "BitBtn2";
+        QTest::newRow("check box: the default button") << false << "CheckBox1"
+                                                       << "BitBtn1";
+        QTest::newRow("window itself: the default button") << false << "Form1"
+                                                           << "BitBtn1";
         // " OK" lies under "Uložit text": Enter must not end the program and drop the typed text.
-        QTest::newRow("edit mode, check box: no button") << true << "CheckBox1" << "";
-        QTest::newRow("edit mode, window itself: no button") << true << "Form1" << "";
-        QTest::newRow("edit mode, focused Uložit text") << true << "Button1" << "Button1";
+        QTest::newRow("edit mode, check box: no button") << true << "CheckBox1"
+                                                         << "";
+        QTest::newRow("edit mode, window itself: no button") << true << "Form1"
+                                                             << "";
+        QTest::newRow("edit mode, focused Uložit text") << true << "Button1"
+                                                        << "Button1";
     }
 
     void enterPressesTheActiveButton()
@@ -519,8 +528,8 @@ private Q_SLOTS:
                 changed += focused.pixel(x, y) != unfocused.pixel(x, y);
                 ++perimeter;
             }
-        QVERIFY2(changed >= perimeter / 3, qPrintable(QString("%1 of %2 pixels of the focus rectangle drawn")
-                                                          .arg(changed).arg(perimeter)));
+        QVERIFY2(changed >= perimeter / 3,
+                 qPrintable(QString("%1 of %2 pixels of the focus rectangle drawn").arg(changed).arg(perimeter)));
     }
 
     void onlyTheActiveButtonWearsTheFrame_data()
@@ -528,11 +537,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("editMode");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("active");
-        QTest::newRow("memo: the default button") << false << "Memo1" << "BitBtn1";
-        QTest::newRow("edit button") << false << "BitBtn2" << "BitBtn2";
-        QTest::newRow("about button") << false << "BitBtn3" << "BitBtn3";
-        QTest::newRow("save button in edit mode") << true << "Button1" << "Button1";
-        QTest::newRow("check box: the default button") << false << "CheckBox1" << "BitBtn1";
+        QTest::newRow("memo: the default button") << false << "Memo1"
+                                                  << "BitBtn1";
+        QTest::newRow("edit button") << false << "BitBtn2"
+                                     << "BitBtn2";
+        QTest::newRow("about button") << false << "BitBtn3"
+                                      << "BitBtn3";
+        QTest::newRow("save button in edit mode") << true << "Button1"
+                                                  << "Button1";
+        QTest::newRow("check box: the default button") << false << "CheckBox1"
+                                                       << "BitBtn1";
     }
 
     // The outermost ring of the button's pixels, and the middle of each of its four sides.
@@ -591,15 +605,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ends in a full stop") << "Done." << "Done.";
-        QTest::newRow("ends in an exclamation mark") << "Stop!" << "Stop!";
-        QTest::newRow("ends in a comma") << "a," << "a,";
-        QTest::newRow("ends in a hyphen") << "a-" << "a-";
-        QTest::newRow("ends in a slash") << "a/" << "a/.";
-        QTest::newRow("ends in a digit") << "I/O error 28" << "I/O error 28.";
-        QTest::newRow("ends in a letter") << "File not found" << "File not found.";
-        QTest::newRow("ends in a Czech letter") << "Chyba č" << "Chyba č.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ends in a full stop") << "Done."
+                                             << "Done.";
+        QTest::newRow("ends in an exclamation mark") << "Stop!"
+                                                     << "Stop!";
+        QTest::newRow("ends in a comma") << "a,"
+                                         << "a,";
+        QTest::newRow("ends in a hyphen") << "a-"
+                                          << "a-";
+        QTest::newRow("ends in a slash") << "a/"
+                                         << "a/.";
+        QTest::newRow("ends in a digit") << "I/O error 28"
+                                         << "I/O error 28.";
+        QTest::newRow("ends in a letter") << "File not found"
+                                          << "File not found.";
+        QTest::newRow("ends in a Czech letter") << "Chyba č"
+                                                << "Chyba č.";
     }
 
     void errorBoxText()

@@ -81,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(qAbs(glyph.center().y() + 0.5 - image.height() / 2.0) <= 1);
 
         // The caption: the dark pixels right of the glyph, within the block and after the gap.
-        const QRect text = extentOf(image, [](QRgb rgb) { return qGray(rgb) < 100; }, glyph.right() + 1);
+        const QRect text = extentOf(
+            image, [](QRgb rgb) { return qGray(rgb) < 100; }, glyph.right() + 1);
         QVERIFY(!text.isNull());
         QVERIFY2(text.left() >= glyph.right() + gap,
                  qPrintable(QString("caption at %1, glyph ends at %2").arg(text.left()).arg(glyph.right())));

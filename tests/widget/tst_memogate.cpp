@@ -4,10 +4,10 @@
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 
+#include <QClipboard>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
-#include <QClipboard>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -125,19 +125,22 @@ private Q_SLOTS:
         // LF-only lines of 1023 bytes on disk are 1024 once saved.
         const QByteArray lfOnly = (QByteArray(1022, 'x') + "\n").repeated(capacity / 1024);
         QTest::newRow("LF-only, at the capacity once saved") << lfOnly << "";
-        QTest::newRow("LF-only, past it once saved") << lfOnly + "x" << "Text exceeds memo capacity.";
+        QTest::newRow("LF-only, past it once saved") << lfOnly + "x"
+                                                     << "Text exceeds memo capacity.";
         QTest::newRow("a NUL before the capacity ends the text")
             << QByteArray("short\0", 6) + QByteArray(capacity, 'z') << "";
-        QTest::newRow("a NUL right after the capacity") << noteOfSize(capacity) + '\0' + "more" << "";
+        QTest::newRow("a NUL right after the capacity") << noteOfSize(capacity) + '\0' + "more"
+                                                        << "";
         QTest::newRow("a NUL one byte later") << noteOfSize(capacity + 1) + '\0' << "Text exceeds memo capacity.";
         const qsizetype longest = Memo::lineLengthLimit;
         QTest::newRow("as many lines as it takes") << noteOfLines(Memo::lineLimit, "x") << "";
         QTest::newRow("one line more") << noteOfLines(Memo::lineLimit + 1) << "Text exceeds memo capacity.";
         QTest::newRow("lone LFs, one line more")
             << QByteArray("\n").repeated(Memo::lineLimit) << "Text exceeds memo capacity.";
-        QTest::newRow("the longest line") << "a\r\n" + QByteArray(longest, 'x') + "\r\nb" << "";
-        QTest::newRow("a line one longer")
-            << "a\r\n" + QByteArray(longest + 1, 'x') + "\r\nb" << "Text exceeds memo capacity.";
+        QTest::newRow("the longest line") << "a\r\n" + QByteArray(longest, 'x') + "\r\nb"
+                                          << "";
+        QTest::newRow("a line one longer") << "a\r\n" + QByteArray(longest + 1, 'x') + "\r\nb"
+                                           << "Text exceeds memo capacity.";
         QTest::newRow("the longest line, last and alone") << QByteArray(longest, 'x') << "";
     }
 
@@ -183,23 +186,20 @@ private Q_SLOTS:
         QTest::newRow("a lone LF past it") << note(capacity - 1) + "\n" << qsizetype(-1);
         QTest::newRow("a lone CR past it") << note(capacity - 1) + "\r" << qsizetype(-1);
         QTest::newRow("LF CR is two breaks") << note(capacity - 3) + "\n\r" << qsizetype(-1);
-        QTest::newRow("a CR LF across two blocks") << QString(63, u'x') + "\r\n" + note(capacity - 65)
-                                                      << capacity;
+        QTest::newRow("a CR LF across two blocks") << QString(63, u'x') + "\r\n" + note(capacity - 65) << capacity;
         QTest::newRow("a surrogate pair is one ?") << smileLines << capacity;
         QTest::newRow("surrogate pairs past it") << smileLines + "x" << qsizetype(-1);
         QTest::newRow("a lone surrogate is one ?") << QChar(0xD83D) + note(capacity) << qsizetype(-1);
-        QTest::newRow("a paragraph separator is one ?") << note(capacity - 1) + QChar(QChar::ParagraphSeparator)
-                                                        << capacity;
+        QTest::newRow("a paragraph separator is one ?")
+            << note(capacity - 1) + QChar(QChar::ParagraphSeparator) << capacity;
         QTest::newRow("nothing after a NUL counts") << note(capacity) + QChar(u'\0') + "xyz" << capacity;
         const qsizetype lines = Memo::lineLimit;
         QTest::newRow("lone CRs, the most lines") << QString("\r").repeated(lines - 1) << 2 * (lines - 1);
         QTest::newRow("lone CRs, one line more") << QString("\r").repeated(lines) << qsizetype(-1);
         QTest::newRow("CR LF is one line") << QString("\r\n").repeated(lines - 1) << 2 * (lines - 1);
         const qsizetype longest = Memo::lineLengthLimit;
-        QTest::newRow("the longest line, a break after it")
-            << QString(longest, u'x') + "\r\n" << longest + 2;
-        QTest::newRow("a line one longer, after others")
-            << "a\nb\r" + QString(longest + 1, u'x') << qsizetype(-1);
+        QTest::newRow("the longest line, a break after it") << QString(longest, u'x') + "\r\n" << longest + 2;
+        QTest::newRow("a line one longer, after others") << "a\nb\r" + QString(longest + 1, u'x') << qsizetype(-1);
         QTest::newRow("a ? for a pair keeps the line within it")
             << QString(longest - 1, u'x') + QString::fromUtf16(u"\U0001F600") << longest;
     }
@@ -273,8 +273,7 @@ private Q_SLOTS:
         const auto word = [](qsizetype length) { return QString(length, u'w'); };
         QTest::newRow("a word at the limit") << "ab " + word(longest) + " cd" << false;
         QTest::newRow("one past it, alone") << word(longest + 1) << true;
-        QTest::newRow("one past it, after many words") << QString("slovo ").repeated(1000) + word(longest + 1)
-                                                        << true;
+        QTest::newRow("one past it, after many words") << QString("slovo ").repeated(1000) + word(longest + 1) << true;
         QTest::newRow("one past it, between lines") << "a\r\n" + word(longest + 1) + "\r\nb" << true;
         QTest::newRow("words at the limit, a blank apart") << word(longest) + " " + word(longest - 1) << false;
         QTest::newRow("words at the limit, a tab apart") << word(longest) + "\t" + word(longest - 1) << false;
@@ -286,8 +285,7 @@ private Q_SLOTS:
         QTest::newRow("words joined by 0x1F") << (word(100) + QChar(0x1F)).repeated(longest / 101 + 1) << true;
         QTest::newRow("0x01 words, a space apart") << joined.first(longest - 1) + " " + joined.first(100) << false;
         QTest::newRow("after a hyphen Qt may break") << word(longest - 1) + "-" + word(longest - 1) << false;
-        QTest::newRow("a space after an opening bracket joins")
-            << word(longest / 2) + "( " + word(longest / 2) << true;
+        QTest::newRow("a space after an opening bracket joins") << word(longest / 2) + "( " + word(longest / 2) << true;
         QTest::newRow("digits a space apart") << (QString("1").repeated(8000) + " ").repeated(2) << false;
     }
 
@@ -299,16 +297,15 @@ private Q_SLOTS:
         QFETCH(bool, anywhere);
         Memo memo(nullptr);
         memo.setText(text);
-        QCOMPARE(memo.wordWrapMode(),
-                 anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(memo.wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     // The guard takes its words from Qt's line breaker: on texts built of pieces that break and
     // that do not, it agrees with the break opportunities Qt finds over the whole text.
     void theGuardAgreesWithQtsLineBreaker()
     {
-        const QStringList pieces = {"w", "ž", "1", " ", "\t", "-", "(", ".", QString(QChar(0x01)), QString(QChar(0xA0)),
-                                    "\r\n", "\n"};
+        const QStringList pieces = {
+            "w", "ž", "1", " ", "\t", "-", "(", ".", QString(QChar(0x01)), QString(QChar(0xA0)), "\r\n", "\n"};
         const qsizetype longest = 8192;
         QRandomGenerator random(15);
         for (int round = 0; round < 60; ++round) {
@@ -387,43 +384,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<QString>("taken");
         const auto bytesLeft = [](qsizetype room) { return noteOfSize(Memo::capacity - room); };
-        QTest::newRow("bytes, paste: all of it fits") << bytesLeft(10) << WayIn::Paste << "ab\r\ncd" << "ab\r\ncd";
-        QTest::newRow("bytes, paste: cut after a break") << bytesLeft(4) << WayIn::Paste << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("bytes, paste: never half a break") << bytesLeft(3) << WayIn::Paste << "ab\r\ncd" << "ab";
-        QTest::newRow("bytes, paste: a lone LF counts two") << bytesLeft(3) << WayIn::Paste << "ab\ncd" << "ab";
-        QTest::newRow("bytes, paste: nothing fits") << bytesLeft(0) << WayIn::Paste << "ab" << "";
-        QTest::newRow("bytes, drop: cut to what fits") << bytesLeft(4) << WayIn::Drop << "ab\r\ncd" << "ab\r\n";
-        QTest::newRow("bytes, input method: cut") << bytesLeft(3) << WayIn::InputMethod << "abcd" << "abc";
-        QTest::newRow("bytes, key: the last byte") << bytesLeft(1) << WayIn::Key << "a" << "a";
-        QTest::newRow("bytes, key: none left") << bytesLeft(0) << WayIn::Key << "a" << "";
-        QTest::newRow("bytes, Enter: two bytes needed") << bytesLeft(1) << WayIn::Enter << "\r\n" << "";
-        QTest::newRow("bytes, Enter: two bytes left") << bytesLeft(2) << WayIn::Enter << "\r\n" << "\r\n";
+        QTest::newRow("bytes, paste: all of it fits") << bytesLeft(10) << WayIn::Paste << "ab\r\ncd"
+                                                      << "ab\r\ncd";
+        QTest::newRow("bytes, paste: cut after a break") << bytesLeft(4) << WayIn::Paste << "ab\r\ncd"
+                                                         << "ab\r\n";
+        QTest::newRow("bytes, paste: never half a break") << bytesLeft(3) << WayIn::Paste << "ab\r\ncd"
+                                                          << "ab";
+        QTest::newRow("bytes, paste: a lone LF counts two") << bytesLeft(3) << WayIn::Paste << "ab\ncd"
+                                                            << "ab";
+        QTest::newRow("bytes, paste: nothing fits") << bytesLeft(0) << WayIn::Paste << "ab"
+                                                    << "";
+        QTest::newRow("bytes, drop: cut to what fits") << bytesLeft(4) << WayIn::Drop << "ab\r\ncd"
+                                                       << "ab\r\n";
+        QTest::newRow("bytes, input method: cut") << bytesLeft(3) << WayIn::InputMethod << "abcd"
+                                                  << "abc";
+        QTest::newRow("bytes, key: the last byte") << bytesLeft(1) << WayIn::Key << "a"
+                                                   << "a";
+        QTest::newRow("bytes, key: none left") << bytesLeft(0) << WayIn::Key << "a"
+                                               << "";
+        QTest::newRow("bytes, Enter: two bytes needed") << bytesLeft(1) << WayIn::Enter << "\r\n"
+                                                        << "";
+        QTest::newRow("bytes, Enter: two bytes left") << bytesLeft(2) << WayIn::Enter << "\r\n"
+                                                      << "\r\n";
 
         const QByteArray oneLineLeft = noteOfLines(Memo::lineLimit - 1, "x");
         const QByteArray noLineLeft = noteOfLines(Memo::lineLimit, "x");
-        QTest::newRow("lines, paste: cut before the line too many")
-            << oneLineLeft << WayIn::Paste << "a\r\nb\r\nc" << "a\r\nb";
-        QTest::newRow("lines, paste: the rest of the line still fits")
-            << noLineLeft << WayIn::Paste << "ab\r\nc" << "ab";
-        QTest::newRow("lines, drop: cut") << oneLineLeft << WayIn::Drop << "a\nb\nc" << "a\r\nb";
-        QTest::newRow("lines, input method: cut") << oneLineLeft << WayIn::InputMethod << "a\rb\rc" << "a\r\nb";
-        QTest::newRow("lines, Enter: the last line") << oneLineLeft << WayIn::Enter << "\r\n" << "\r\n";
-        QTest::newRow("lines, Enter: none left") << noLineLeft << WayIn::Enter << "\r\n" << "";
-        QTest::newRow("lines, key: a letter still fits") << noLineLeft << WayIn::Key << "a" << "a";
+        QTest::newRow("lines, paste: cut before the line too many") << oneLineLeft << WayIn::Paste << "a\r\nb\r\nc"
+                                                                    << "a\r\nb";
+        QTest::newRow("lines, paste: the rest of the line still fits") << noLineLeft << WayIn::Paste << "ab\r\nc"
+                                                                       << "ab";
+        QTest::newRow("lines, drop: cut") << oneLineLeft << WayIn::Drop << "a\nb\nc"
+                                          << "a\r\nb";
+        QTest::newRow("lines, input method: cut") << oneLineLeft << WayIn::InputMethod << "a\rb\rc"
+                                                  << "a\r\nb";
+        QTest::newRow("lines, Enter: the last line") << oneLineLeft << WayIn::Enter << "\r\n"
+                                                     << "\r\n";
+        QTest::newRow("lines, Enter: none left") << noLineLeft << WayIn::Enter << "\r\n"
+                                                 << "";
+        QTest::newRow("lines, key: a letter still fits") << noLineLeft << WayIn::Key << "a"
+                                                         << "a";
 
-        const auto lineOf = [](qsizetype room) {
-            return "a\r\n" + QByteArray(Memo::lineLengthLimit - room, 'x');
-        };
-        QTest::newRow("line length, key: the last character") << lineOf(1) << WayIn::Key << "y" << "y";
-        QTest::newRow("line length, key: none left") << lineOf(0) << WayIn::Key << "y" << "";
-        QTest::newRow("line length, paste: cut") << lineOf(2) << WayIn::Paste << "abc" << "ab";
-        QTest::newRow("line length, paste: a break starts a new line")
-            << lineOf(0) << WayIn::Paste << "\r\nabc" << "\r\nabc";
+        const auto lineOf = [](qsizetype room) { return "a\r\n" + QByteArray(Memo::lineLengthLimit - room, 'x'); };
+        QTest::newRow("line length, key: the last character") << lineOf(1) << WayIn::Key << "y"
+                                                              << "y";
+        QTest::newRow("line length, key: none left") << lineOf(0) << WayIn::Key << "y"
+                                                     << "";
+        QTest::newRow("line length, paste: cut") << lineOf(2) << WayIn::Paste << "abc"
+                                                 << "ab";
+        QTest::newRow("line length, paste: a break starts a new line") << lineOf(0) << WayIn::Paste << "\r\nabc"
+                                                                       << "\r\nabc";
         QTest::newRow("line length, paste: cut on a later line")
             << lineOf(0) << WayIn::Paste << "\r\n" + QString(Memo::lineLengthLimit + 5, u'z')
             << "\r\n" + QString(Memo::lineLengthLimit, u'z');
-        QTest::newRow("line length, drop: cut") << lineOf(1) << WayIn::Drop << "abc" << "a";
-        QTest::newRow("line length, input method: cut") << lineOf(1) << WayIn::InputMethod << "ab" << "a";
+        QTest::newRow("line length, drop: cut") << lineOf(1) << WayIn::Drop << "abc"
+                                                << "a";
+        QTest::newRow("line length, input method: cut") << lineOf(1) << WayIn::InputMethod << "ab"
+                                                        << "a";
     }
 
     // Each limit of the rule holds for each way in: what passes it is cut (paste, drop, input
@@ -452,7 +468,7 @@ private Q_SLOTS:
 
     void joiningLinesPastTheLongestIsNotTaken_data()
     {
-        QTest::addColumn<int>("caret"); // where the caret is put, from the start of the second line
+        QTest::addColumn<int>("caret");  // where the caret is put, from the start of the second line
         QTest::addColumn<int>("anchor"); // where the selection starts, the same place for none
         QTest::addColumn<QKeySequence>("keys");
         QTest::addColumn<bool>("joinFits"); // first line a character shorter
@@ -462,11 +478,9 @@ private Q_SLOTS:
         QTest::newRow("Delete at a line's end") << -1 << -1 << QKeySequence(QKeySequence::Delete) << false;
         QTest::newRow("Delete at a line's end, it fits") << -1 << -1 << QKeySequence(QKeySequence::Delete) << true;
         QTest::newRow("Ctrl+Delete") << -1 << -1 << QKeySequence(QKeySequence::DeleteEndOfWord) << false;
-        QTest::newRow("a selection across the break, Delete")
-            << 0 << -1 << QKeySequence(QKeySequence::Delete) << false;
+        QTest::newRow("a selection across the break, Delete") << 0 << -1 << QKeySequence(QKeySequence::Delete) << false;
         QTest::newRow("a selection across the break, Cut") << 0 << -1 << QKeySequence(QKeySequence::Cut) << false;
-        QTest::newRow("a selection across the break, a letter typed")
-            << 0 << -1 << QKeySequence(Qt::Key_A) << false;
+        QTest::newRow("a selection across the break, a letter typed") << 0 << -1 << QKeySequence(Qt::Key_A) << false;
     }
 
     // Removing a line break joins two lines; where the joined line would be longer than the

@@ -6,10 +6,10 @@
 
 #include <QClipboard>
 #include <QMimeData>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 // The note in the window: loading at start, edit mode, saving and cancelling.
 class TestNoteEdit : public QObject
@@ -171,8 +171,8 @@ private Q_SLOTS:
         QTest::newRow("Right") << QKeySequence(Qt::Key_Right) << 0 << 1 << false;
         QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << 1 << 0 << false;
         QTest::newRow("End") << QKeySequence(Qt::Key_End) << 0 << 9 << false;
-        QTest::newRow("Ctrl+End, below the view") << QKeySequence(QKeySequence::MoveToEndOfDocument) << 199 << 9
-                                                  << false;
+        QTest::newRow("Ctrl+End, below the view")
+            << QKeySequence(QKeySequence::MoveToEndOfDocument) << 199 << 9 << false;
         QTest::newRow("Shift+Down selects") << QKeySequence(QKeySequence::SelectNextLine) << 1 << 0 << true;
         QTest::newRow("a letter types nothing") << QKeySequence(Qt::Key_A) << 0 << 0 << false;
     }
@@ -220,8 +220,8 @@ private Q_SLOTS:
         QTest::newRow("unchanged file") << QByteArray("old") << "old";
         QTest::newRow("as long as the edit, one letter apart")
             << QByteArray("typed but not saveD") << "typed but not saveD";
-        QTest::newRow("the edit, saved by another program") << QByteArray("typed but not saved")
-                                                            << "typed but not saved";
+        QTest::newRow("the edit, saved by another program")
+            << QByteArray("typed but not saved") << "typed but not saved";
     }
 
     void cancelReloadsTheFile()
@@ -279,8 +279,7 @@ private Q_SLOTS:
         };
         for (const auto &[name, note] : shapes) {
             QTest::addRow("%s, unchanged", name) << note << note << false;
-            QTest::addRow("%s, LF in place of CR LF", name)
-                << note << QByteArray(note).replace("\r\n", "\n") << false;
+            QTest::addRow("%s, LF in place of CR LF", name) << note << QByteArray(note).replace("\r\n", "\n") << false;
             QTest::addRow("%s, one byte more", name) << note << note + "x" << true;
             QTest::addRow("%s, one byte less", name) << note << note.sliced(1) << true;
             for (const qsizetype at : {qsizetype(0), note.size() / 2, note.size() - 1}) {
