@@ -4,6 +4,7 @@
 // Fixtures shared by the tests: a scratch working directory, file bytes, and ways to make
 // file access fail the way a user's machine can, for root as well.
 
+#include "platform/errors.h"
 #include "platform/posixfile.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -35,6 +37,17 @@ private:
     QTemporaryDir m_dir;
     QString m_previous;
 };
+
+// The message of the exception the call raises, or "" when it raises none.
+inline QString failureOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Exception &failure) {
+        return failure.message();
+    }
+    return {};
+}
 
 inline void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -21,16 +21,6 @@ namespace {
 constexpr uid_t neighbour = 4242;
 constexpr uid_t folderOwner = 4243;
 
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
 struct stat statusOf(const char *path)
 {
     struct stat status

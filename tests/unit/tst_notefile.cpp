@@ -13,17 +13,6 @@ namespace {
 
 constexpr qsizetype readLimit = 1024 * 1024;
 
-// The message of the exception the call raises, or "" when it raises none.
-QString failureOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const Exception &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestNoteFile : public QObject
