@@ -145,6 +145,13 @@ void keepAccess(int fd, const Previous &previous)
         throw CannotCreate();
 }
 
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 // EINVAL: this file cannot be synced, which is no failure.
 bool syncToDisk(int fd)
 {
@@ -211,6 +218,9 @@ Replaced replace(const FilePlace &place, const std::optional<Previous> &previous
         } catch (const CannotCreate &) {
             return Replaced::CannotCreate;
         }
+    } else if (fchmod(file.fd(), 0666 & ~currentUmask()) != 0) {
+        // A first note gets the mode any new file of the user's gets; it was private while written.
+        return Replaced::CannotCreate;
     }
     if (!syncToDisk(file.fd()))
         throw EWriteError();

@@ -114,11 +114,19 @@ private Q_SLOTS:
         QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{notefile::fileName});
     }
 
+    // A first note is made as any new file of the user's: 0666 less the umask.
     void saveCreatesMissingNote()
     {
         ScratchDir scratch;
+        const mode_t previousMask = umask(022);
         NoteFile(notefile::fileName).save("Memo1\r\n");
+        umask(previousMask);
         QCOMPARE(readBytes(notefile::fileName), QByteArray("Memo1\r\n"));
+        struct stat status
+        {
+        };
+        QVERIFY(stat(qPrintable(notefile::fileName), &status) == 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0644));
     }
 
     void saveKeepsPermissionsAndWritesThroughLink()
