@@ -6,8 +6,9 @@ drawn and closable, and the program goes on.
 On a 2-core machine (Xvfb, metacity, no session bus) the limits fall like this: 3 the dynamic
 loader fails (exit code 127, before the program runs); 4 the signal pipe; 5 and 6 Qt's platform
 plugin; 7 and 8 the main thread's wake-up pipe; 9 nothing left after Qt's start; 10 the wake-up
-pipe of a painting thread; from 11 the window comes up, and at 11 Qt's threads hold every
-descriptor. Qt starts a painting thread per core up to a few, so the limits are found, not fixed.
+pipe of a painting thread; then the note's load or the setting file's read finds none (its box,
+then the window or a painting thread's Application Error), until the window comes up with Qt's
+threads and the note's folder holding every descriptor. Qt starts a painting thread per core up to a few, so the limits are found, not fixed.
 """
 
 import os
@@ -26,23 +27,29 @@ class DescriptorLimitTest(E2ETestCase):
         return self.launch(rlimits={resource.RLIMIT_NOFILE: (count, count)})
 
     def start_or_fail(self, count):
-        """Starts the program with count descriptors: its main window, or None once it has ended."""
+        """Starts the program with count descriptors: what came first (an exit, an error box
+        before the window, or the main window) and that window or box."""
         self.files()
         program = self.launch_with_descriptors(count)
 
         def outcome():
             if program.poll() is not None:
                 return "ended"
+            if self.x.windows(BOX_TITLE):
+                return "box"
             return self.x.windows(MAIN_TITLE) and "window"
 
-        if poll_until(outcome, WINDOW_TIMEOUT, 0.05, f"an exit or a window with {count} descriptors") == "ended":
-            return program, None
+        first = poll_until(outcome, WINDOW_TIMEOUT, 0.05, f"an exit, a box or a window with {count} descriptors")
+        if first == "ended":
+            return program, first, None
+        if first == "box":
+            return program, first, self.wait_box(program)
         try:
-            return program, self.main_window(program)
+            return program, first, self.main_window(program)
         except AssertionError:
             if program.poll() is None:
                 raise
-            return program, None  # a thread of Qt's painting found no descriptor
+            return program, "ended", None  # a thread of Qt's painting found no descriptor
 
     def assert_application_error(self, program):
         stderr = program.stderr_text()
@@ -55,13 +62,29 @@ class DescriptorLimitTest(E2ETestCase):
         self.assertEqual(self.read(SETTING), b"0\r\n")
 
     def smallest_limit_that_runs(self):
-        """Every smaller limit, from the one the dynamic loader needs, is an Application Error."""
+        """Every smaller limit, from the one the dynamic loader needs, is an Application Error, or
+        a start whose file steps find no descriptor: each step's box, drawn and closable, and then
+        the window or an Application Error. The smallest limit that runs shows the window with no box."""
         for count in range(4, HIGHEST_TRIED):
             with self.case(nofile=count):
-                program, window = self.start_or_fail(count)
-                if window is not None:
+                program, first, window = self.start_or_fail(count)
+                if first == "window":
                     return count
-                self.assert_application_error(program)
+                if first == "ended":
+                    self.assert_application_error(program)
+                    continue
+                self.assertIn(self.x.message_box_text(window), ("Cannot open file kavor_l.dat.", "Too many open files."))
+                self.x.activate(window)
+                self.x.key("Return")
+                self.assert_box_closes(window)
+                # Then the window, or an Application Error where a painting thread finds none.
+                after = poll_until(lambda: "ended" if program.poll() is not None else self.x.windows(MAIN_TITLE) and "window",
+                                   WINDOW_TIMEOUT, 0.05, "an exit or the window after the box")
+                if after == "ended":
+                    self.assert_application_error(program)
+                    continue
+                program.process.send_signal(signal.SIGTERM)
+                self.assertEqual(program.wait(10), 0)
         self.fail(f"no window with up to {HIGHEST_TRIED} descriptors")
 
     def answer_box(self, program, message):
@@ -74,8 +97,8 @@ class DescriptorLimitTest(E2ETestCase):
     def test_each_limit_fails_clearly_or_runs(self):
         smallest = self.smallest_limit_that_runs()
         self.new_dir()
-        program, window = self.start_or_fail(smallest)
-        self.assertIsNotNone(window, f"no window with {smallest} descriptors the second time")
+        program, first, window = self.start_or_fail(smallest)
+        self.assertEqual(first, "window", f"no window with {smallest} descriptors the second time")
         self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/fd")), smallest, "a descriptor is left free")
 
         # The steps come right after painting, while Qt's painting threads hold their descriptors.
