@@ -8,7 +8,8 @@ loader fails (exit code 127, before the program runs); 4 the signal pipe; 5 and 
 plugin; 7 and 8 the main thread's wake-up pipe; 9 nothing left after Qt's start; 10 the wake-up
 pipe of a painting thread; then the note's load or the setting file's read finds none (its box,
 then the window or a painting thread's Application Error), until the window comes up with Qt's
-threads and the note's folder holding every descriptor. Qt starts a painting thread per core up to a few, so the limits are found, not fixed.
+threads and the note's folder holding every descriptor. Qt starts a painting thread per core up
+to a few, so the limits are found, not fixed.
 """
 
 import os
