@@ -131,10 +131,10 @@ void keepAccess(int fd, const Previous &previous)
     if (fchown(fd, previous.status.st_uid, previous.status.st_gid) != 0)
         throw CannotCreate();
     const auto wanted = extendedAttributes(previous.file.fd());
-    for (const auto &[name, value] : extendedAttributes(fd)) {
+    for (const auto &given : extendedAttributes(fd)) {
         const bool kept =
-            std::any_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.first == name; });
-        if (!kept && fremovexattr(fd, name.constData()) != 0)
+            std::any_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.first == given.first; });
+        if (!kept && fremovexattr(fd, given.first.constData()) != 0)
             throw CannotCreate();
     }
     for (const auto &[name, value] : wanted) {
