@@ -6,6 +6,8 @@
 #include "ui/win32/wide.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <stdexcept>
 
@@ -59,8 +61,9 @@ Button::Button(HWND parent, int id, DWORD style, const RECT &place, HFONT font, 
     : m_id(id)
 {
     // BS_NOTIFY: the window hears when the focus comes and goes, to frame the active button.
+    // WS_CLIPSIBLINGS: a button drawn again never paints over one that lies above it.
     m_window = CreateWindowExW(0, L"BUTTON", wide::string(caption).c_str(),
-                               WS_CHILD | WS_TABSTOP | BS_NOTIFY | style | (visible ? WS_VISIBLE : 0), place.left,
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_NOTIFY | style | (visible ? WS_VISIBLE : 0), place.left,
                                place.top, place.right - place.left, place.bottom - place.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!m_window)
@@ -97,7 +100,15 @@ void GlyphButton::draw(const DRAWITEMSTRUCT &item, bool active) const
         FrameRect(dc, &face, GetSysColorBrush(COLOR_WINDOWFRAME));
         InflateRect(&face, -1, -1);
     }
-    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    // The face of the system's push buttons: the visual style's where one is on, so that the
+    // glyph buttons look like "Uložit text" and "Storno" beside them.
+    if (const HTHEME theme = OpenThemeData(item.hwndItem, L"BUTTON")) {
+        const int state = pressed ? PBS_PRESSED : (item.itemState & ODS_HOTLIGHT) ? PBS_HOT : PBS_NORMAL;
+        DrawThemeBackground(theme, dc, BP_PUSHBUTTON, state, &face, nullptr);
+        CloseThemeData(theme);
+    } else {
+        DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    }
 
     const HGDIOBJ previous = SelectObject(dc, m_font);
     SIZE text{};

@@ -48,7 +48,7 @@ bool keyDown(int key)
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
                                    ES_CENTER | ES_READONLY,
                                place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
