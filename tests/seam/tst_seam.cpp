@@ -145,21 +145,24 @@ std::string everyByte()
     return bytes;
 }
 
-// Another holder of a file, with no sharing at all: Windows' share mode 0, or the exclusive flock
-// that the POSIX seam honours.
+// Another holder of a file: with no sharing at all (Windows' share mode 0, or the exclusive flock
+// that the POSIX seam honours), or a reader that lets others read and write (a shared flock).
 class Holder
 {
 public:
-    explicit Holder(const fs::path &path)
+    enum Kind { Exclusive, SharingReader };
+
+    Holder(const fs::path &path, Kind kind)
     {
 #ifdef _WIN32
-        m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD access = kind == Exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        const DWORD share = kind == Exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        m_handle = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         REQUIRE(m_handle != INVALID_HANDLE_VALUE);
 #else
-        m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        m_fd = ::open(path.c_str(), kind == Exclusive ? O_RDWR | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
         REQUIRE(m_fd >= 0);
-        REQUIRE(flock(m_fd, LOCK_EX | LOCK_NB) == 0);
+        REQUIRE(flock(m_fd, (kind == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0);
 #endif
     }
     ~Holder()
@@ -182,7 +185,7 @@ private:
 };
 
 // What stands in a file's place before a test opens it.
-enum class Obstacle { None, Missing, MissingFolder, FileAsFolder, Directory, ReadOnly, Held, SecondName };
+enum class Obstacle { None, Missing, MissingFolder, FileAsFolder, Directory, ReadOnly, Held, BeingRead, SecondName };
 
 // Puts the obstacle in place of name (in the current folder); the content a file there starts with
 // is "old". A held file stays held while the returned holder lives.
@@ -204,6 +207,7 @@ std::unique_ptr<Holder> place(Obstacle obstacle, std::string &name)
     case Obstacle::None:
     case Obstacle::ReadOnly:
     case Obstacle::Held:
+    case Obstacle::BeingRead:
     case Obstacle::SecondName:
         break;
     }
@@ -213,7 +217,9 @@ std::unique_ptr<Holder> place(Obstacle obstacle, std::string &name)
     if (obstacle == Obstacle::SecondName)
         fs::create_hard_link(name, "second");
     if (obstacle == Obstacle::Held)
-        return std::make_unique<Holder>(name);
+        return std::make_unique<Holder>(name, Holder::Exclusive);
+    if (obstacle == Obstacle::BeingRead)
+        return std::make_unique<Holder>(name, Holder::SharingReader);
     return nullptr;
 }
 
@@ -260,9 +266,10 @@ fs::path obstacle(const char *which)
 
 } // namespace
 
-TEST_CASE("a text file that cannot be opened for reading gives the system's number")
+TEST_CASE("a text file opened for reading gives the system's number when it cannot be")
 {
     const TextCase cases[] = {
+        {"being read by another", Obstacle::BeingRead, {0, 0}},
         {"missing", Obstacle::Missing, fileNotFound},
         {"in a missing folder", Obstacle::MissingFolder, folderMissing},
         {"in a file's place of a folder", Obstacle::FileAsFolder, fileAsFolder},
@@ -271,13 +278,13 @@ TEST_CASE("a text file that cannot be opened for reading gives the system's numb
         {"with a second name", Obstacle::SecondName, accessDenied},
     };
     for (const TextCase &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         std::string name = settingName;
         const auto holder = place(row.obstacle, name);
         fileseam::TextFile file;
         CHECK(file.openForReading(name) == row.error.here());
-        CHECK_FALSE(file.isOpen());
+        CHECK(file.isOpen() == (row.error.here() == 0));
     }
 }
 
@@ -289,10 +296,11 @@ TEST_CASE("a text file that cannot be opened for writing gives the system's numb
         {"a directory", Obstacle::Directory, accessDenied},
         {"read-only, for every user", Obstacle::ReadOnly, accessDenied},
         {"held with no sharing", Obstacle::Held, heldElsewhere},
+        {"being read by another", Obstacle::BeingRead, heldElsewhere},
         {"with a second name", Obstacle::SecondName, accessDenied},
     };
     for (const TextCase &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         std::string name = settingName;
         {
@@ -361,9 +369,10 @@ TEST_CASE("a note that cannot be read gives no bytes")
         {"in a missing folder", Obstacle::MissingFolder},
         {"a directory", Obstacle::Directory},
         {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},
     };
     for (const auto &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         std::string name = noteName;
         const auto holder = place(row.obstacle, name);
@@ -387,7 +396,7 @@ TEST_CASE("a note is read up to its limit and released")
         {"nothing asked", 0, ""},
     };
     for (const auto &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         writeFile(noteName, everyByte().substr(0, 200));
         fileseam::NoteFile note(noteName);
@@ -413,7 +422,7 @@ TEST_CASE("a saved note holds exactly the bytes given")
         {"empty", true, ""},
     };
     for (const auto &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         if (row.existing)
             writeFile(noteName, std::string(1000, 'o'));
@@ -436,11 +445,12 @@ TEST_CASE("a note that cannot be replaced stays as it was")
     } cases[] = {
         {"read-only, for every user", Obstacle::ReadOnly},
         {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},
         {"a directory", Obstacle::Directory},
         {"in a missing folder", Obstacle::MissingFolder},
     };
     for (const auto &row : cases) {
-        CAPTURE(row.name);
+        INFO("case: " << row.name);
         ScratchFolder scratch;
         std::string name = noteName;
         const std::string before = [&] {
