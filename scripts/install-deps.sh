@@ -4,7 +4,7 @@
 # Usage: scripts/install-deps.sh run|test|package|bench
 set -euo pipefail
 
-build=(g++ cmake make qt6-base-dev libxcb1-dev librsvg2-bin)
+build=(g++ cmake make qt6-base-dev libxcb1-dev librsvg2-bin doctest-dev)
 run=(qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n)
 test=(xvfb xauth dbus xdotool x11-utils x11-xserver-utils imagemagick python3 metacity
       desktop-file-utils appstream man-db
