@@ -12,6 +12,9 @@ set(CMAKE_AR ${KAVORIN_MINGW_TRIPLE}-gcc-ar-posix)
 set(CMAKE_RANLIB ${KAVORIN_MINGW_TRIPLE}-gcc-ranlib-posix)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The symbols of a static C++ runtime are more than half of a release .exe (3.2 MB to 1.4 MB for
+# the seam's tests), and the zip and the installer carry them to every user.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 # Headers and libraries come from the mingw-w64 sysroot only; programs (assetc, wine) from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${KAVORIN_MINGW_TRIPLE})

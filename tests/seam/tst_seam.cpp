@@ -255,8 +255,9 @@ fs::path obstacle(const char *which)
         skipped = true;
         return {};
     }
-    if (fs::exists(folder / "unavailable")) {
-        MESSAGE("skipped: " << contentsOf(folder / "unavailable"));
+    const fs::path why = folder / (std::string(which) + ".unavailable");
+    if (fs::exists(why)) {
+        MESSAGE("skipped: " << contentsOf(why));
         skipped = true;
         return {};
     }
@@ -532,6 +533,24 @@ TEST_SUITE("obstacles")
         }
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
+    }
+
+    TEST_CASE("a FIFO in a file's place is refused at once")
+    {
+        const fs::path folder = obstacle("fifo");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        fileseam::NoteFile note(noteName);
+        std::string bytes;
+        CHECK_FALSE(note.read(1000, bytes));
+        CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
+        fileseam::TextFile file;
+        CHECK(file.openForReading(settingName) == accessDenied.here());
+        CHECK(file.openForWriting(settingName) == accessDenied.here());
+        // Nothing took their place, and nothing was left beside them. (Wine's stat() does not see
+        // a FIFO at all; its folder listing does.)
+        CHECK(namesIn(folder) == settingName + "\n" + noteName + "\n");
     }
 }
 
