@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -249,6 +251,8 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
     CHECK(f.Label1->topLeft.x == px(240));
     CHECK(f.Label2->topLeft.y == px(16));
     CHECK(memoText() == u"Ahoj\r\nsvěte");
+    // The first activation gives the memo the focus.
+    CHECK(GetFocus() == f.Memo1->handle());
     CHECK_FALSE(f.CheckBox1->checked());
     CHECK_FALSE(f.Timer1->enabled());
 }
@@ -414,4 +418,58 @@ TEST_CASE("the timer's event is never due before its interval")
     // And again one interval after that.
     CHECK_FALSE(timer.due());
     timer.setEnabled(false);
+}
+
+TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500 ms")
+{
+    TForm1 &f = form();
+    HWND tooltip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t className[32] = {};
+            GetClassNameW(window, className, 32);
+            if (std::wstring(className) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == Form1->handle())
+                *reinterpret_cast<HWND *>(found) = window;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tooltip));
+    REQUIRE(tooltip);
+    CHECK(SendMessageW(tooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0) == 500);
+    CHECK(SendMessageW(tooltip, TTM_GETDELAYTIME, TTDT_RESHOW, 0) == 50);
+    CHECK(SendMessageW(tooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0) == 2500);
+
+    struct Row
+    {
+        const char *name;
+        HWND control;
+        std::u16string_view hint; // empty: none
+    };
+    const Row rows[] = {
+        {"BitBtn1", f.BitBtn1->handle(), texts::okHint},      {"BitBtn2", f.BitBtn2->handle(), texts::editHint},
+        {"BitBtn3", f.BitBtn3->handle(), texts::aboutHint},   {"Button1", f.Button1->handle(), texts::saveHint},
+        {"Button2", f.Button2->handle(), texts::cancelHint},  {"CheckBox1", f.CheckBox1->handle(), texts::autoCloseHint},
+        {"Memo1", f.Memo1->handle(), {}},                      {"the window", f.handle(), {}},
+    };
+    for (const Row &row : rows) {
+        CAPTURE(row.name);
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = f.handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(row.control);
+        tool.lpszText = text;
+        const bool known = SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
+        CHECK(known == !row.hint.empty());
+        if (known) {
+            SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+            CHECK(std::wstring(text) == std::wstring(reinterpret_cast<const wchar_t *>(row.hint.data()), row.hint.size()));
+        }
+    }
+}
+
+TEST_CASE("the program lets a log-off or shut-down go ahead")
+{
+    CHECK(SendMessageW(form().handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE);
+    CHECK(SendMessageW(Application::handle(), WM_QUERYENDSESSION, 0, 0) == TRUE);
 }
