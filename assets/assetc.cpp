@@ -11,9 +11,9 @@
 // Anything outside that subset is an error, so that an edited asset never loses a part silently.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
@@ -303,7 +303,7 @@ QByteArray compileIco(const QString &input)
     put16(0), put16(1), put16(1);                                        // an icon file of one image
     ico.append(char(size)).append(char(size)).append('\0').append('\0'); // 256 colours read as 0
     put16(1), put16(8), put32(imageBytes), put32(6 + 16);
-    put32(40), put32(size), put32(size * 2), put16(1), put16(8);         // the image and its mask
+    put32(40), put32(size), put32(size * 2), put16(1), put16(8); // the image and its mask
     put32(0), put32(size * size + size * size / 8), put32(0), put32(0), put32(0), put32(0);
     for (int i = 0; i < 256; ++i) {
         const QRgb colour = i < palette.size() ? palette[i] : 0;

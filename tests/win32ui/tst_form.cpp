@@ -113,7 +113,8 @@ private:
     std::thread m_thread;
 };
 
-const char note[] = "Ahoj\r\nsv\xec" "te";
+const char note[] = "Ahoj\r\nsv\xec"
+                    "te";
 
 // One main window for the whole run, built in a scratch folder that holds a note and a setting 0.
 TForm1 &form()
@@ -446,10 +447,14 @@ TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500
         std::u16string_view hint; // empty: none
     };
     const Row rows[] = {
-        {"BitBtn1", f.BitBtn1->handle(), texts::okHint},      {"BitBtn2", f.BitBtn2->handle(), texts::editHint},
-        {"BitBtn3", f.BitBtn3->handle(), texts::aboutHint},   {"Button1", f.Button1->handle(), texts::saveHint},
-        {"Button2", f.Button2->handle(), texts::cancelHint},  {"CheckBox1", f.CheckBox1->handle(), texts::autoCloseHint},
-        {"Memo1", f.Memo1->handle(), {}},                      {"the window", f.handle(), {}},
+        {"BitBtn1", f.BitBtn1->handle(), texts::okHint},
+        {"BitBtn2", f.BitBtn2->handle(), texts::editHint},
+        {"BitBtn3", f.BitBtn3->handle(), texts::aboutHint},
+        {"Button1", f.Button1->handle(), texts::saveHint},
+        {"Button2", f.Button2->handle(), texts::cancelHint},
+        {"CheckBox1", f.CheckBox1->handle(), texts::autoCloseHint},
+        {"Memo1", f.Memo1->handle(), {}},
+        {"the window", f.handle(), {}},
     };
     for (const Row &row : rows) {
         CAPTURE(row.name);
@@ -463,7 +468,8 @@ TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500
         CHECK(known == !row.hint.empty());
         if (known) {
             SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
-            CHECK(std::wstring(text) == std::wstring(reinterpret_cast<const wchar_t *>(row.hint.data()), row.hint.size()));
+            CHECK(std::wstring(text) ==
+                  std::wstring(reinterpret_cast<const wchar_t *>(row.hint.data()), row.hint.size()));
         }
     }
 }

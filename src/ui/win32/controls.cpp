@@ -63,8 +63,8 @@ Button::Button(HWND parent, int id, DWORD style, const RECT &place, HFONT font, 
     // BS_NOTIFY: the window hears when the focus comes and goes, to frame the active button.
     // WS_CLIPSIBLINGS: a button drawn again never paints over one that lies above it.
     m_window = CreateWindowExW(0, L"BUTTON", wide::string(caption).c_str(),
-                               WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_NOTIFY | style | (visible ? WS_VISIBLE : 0), place.left,
-                               place.top, place.right - place.left, place.bottom - place.top, parent,
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_NOTIFY | style | (visible ? WS_VISIBLE : 0),
+                               place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!m_window)
         throw std::runtime_error("Cannot create a button");

@@ -41,8 +41,7 @@ class Button
 public:
     // Creates the child control with this id, style and font; a second press of a double click is
     // a click too.
-    Button(HWND parent, int id, DWORD style, const RECT &place, HFONT font, std::u16string_view caption,
-           bool visible);
+    Button(HWND parent, int id, DWORD style, const RECT &place, HFONT font, std::u16string_view caption, bool visible);
 
     HWND handle() const { return m_window; }
     int id() const { return m_id; }

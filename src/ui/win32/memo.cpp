@@ -48,8 +48,8 @@ bool keyDown(int key)
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
-                               WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                                   ES_CENTER | ES_READONLY,
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
+                                   ES_WANTRETURN | ES_CENTER | ES_READONLY,
                                place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!m_window)
@@ -231,8 +231,8 @@ LRESULT CALLBACK Memo::gateProc(HWND window, UINT message, WPARAM wParam, LPARAM
             memo.replaceSelection(reinterpret_cast<const char16_t *>(lParam));
         return 0;
     case WM_SETTEXT: {
-        const std::u16string incoming = withCrLf(
-            gate::storable(lParam ? std::u16string_view(reinterpret_cast<const char16_t *>(lParam)) : u""));
+        const std::u16string incoming =
+            withCrLf(gate::storable(lParam ? std::u16string_view(reinterpret_cast<const char16_t *>(lParam)) : u""));
         if (!gate::within(gate::shapeOf(incoming), capacity))
             return FALSE;
         return DefSubclassProc(window, message, wParam, reinterpret_cast<LPARAM>(incoming.c_str()));

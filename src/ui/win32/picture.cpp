@@ -49,8 +49,8 @@ void drawPicture(HDC dc, const RECT &area, const artwork::Drawing &drawing)
             LOGBRUSH brush{BS_SOLID, colourRef(shape.stroke), 0};
             const DWORD width = DWORD(std::max(1L, std::lround(shape.strokeWidth * std::min(scaleX, scaleY))));
             const HPEN pen = width == 1 ? CreatePen(PS_SOLID, 1, colourRef(shape.stroke))
-                                        : ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER,
-                                                       width, &brush, 0, nullptr);
+                                        : ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, width,
+                                                       &brush, 0, nullptr);
             SelectObject(dc, pen);
             if (shape.closed) {
                 SelectObject(dc, GetStockObject(NULL_BRUSH));

@@ -108,8 +108,8 @@ void TForm1::createComponents()
     const auto arial = [&](int pixels, bool bold) { return makeFont(L"Arial", px(pixels), bold, EASTEUROPE_CHARSET); };
     const COLORREF buttonFace = GetSysColor(COLOR_BTNFACE);
 
-    Label1 = std::make_unique<Label>(Label{
-        {px(240), px(6)}, arial(32, true), RGB(0, 0, 255), buttonFace, texts::heading, true});
+    Label1 = std::make_unique<Label>(
+        Label{{px(240), px(6)}, arial(32, true), RGB(0, 0, 255), buttonFace, texts::heading, true});
     Image1 = std::make_unique<Image>(Image{place(12, 244, 237, 201), assets::picture});
     Label2 = std::make_unique<Label>(Label{{px(64), px(16)},
                                            makeFont(L"MS Sans Serif", px(13), true, EASTEUROPE_CHARSET),
@@ -117,9 +117,9 @@ void TForm1::createComponents()
                                            RGB(0, 0, 0),
                                            texts::editBanner,
                                            false});
-    Memo1 = std::make_unique<Memo>(m_window, memoId, place(18, 60, 601, 157),
-                                   makeFont(L"MS Sans Serif", px(16), false, EASTEUROPE_CHARSET),
-                                   texts::memoPlaceholder);
+    Memo1 =
+        std::make_unique<Memo>(m_window, memoId, place(18, 60, 601, 157),
+                               makeFont(L"MS Sans Serif", px(16), false, EASTEUROPE_CHARSET), texts::memoPlaceholder);
     BitBtn1 = std::make_unique<GlyphButton>(m_window, bitBtn1Id, place(258, 222, 361, 97), arial(32, true),
                                             texts::okCaption, assets::glyphOk);
     BitBtn2 = std::make_unique<GlyphButton>(m_window, bitBtn2Id, place(258, 330, 361, 49), arial(19, false),
@@ -260,8 +260,8 @@ void TForm1::paint()
 HWND TForm1::activeButton() const
 {
     const HWND focus = GetFocus();
-    for (const HWND button : {BitBtn1->handle(), BitBtn2->handle(), BitBtn3->handle(), Button1->handle(),
-                              Button2->handle()}) {
+    for (const HWND button :
+         {BitBtn1->handle(), BitBtn2->handle(), BitBtn3->handle(), Button1->handle(), Button2->handle()}) {
         if (focus == button)
             return focus;
     }
