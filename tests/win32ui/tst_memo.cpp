@@ -222,6 +222,7 @@ TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's o
     setText(full);
     select(full.size(), full.size());
     type(u'x');
+    type(u'\t');
     CHECK(text() == full);
     // A typed character takes the place of the selection where that fits.
     select(0, 1);

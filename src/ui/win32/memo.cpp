@@ -180,9 +180,10 @@ LRESULT CALLBACK Memo::gateProc(HWND window, UINT message, WPARAM wParam, LPARAM
             }
             break;
         }
-        // Other control characters are the control's shortcuts (copy, paste, cut, undo).
+        // Other control characters are the control's shortcuts (copy, paste, cut, undo); a tab
+        // (Ctrl+Tab) is text.
         const bool lineBreak = character == u'\r' || character == u'\n';
-        if (!lineBreak && (character < u' ' || character == 0x7f))
+        if (!lineBreak && character != u'\t' && (character < u' ' || character == 0x7f))
             break;
         // Typing keeps the control's own handling; only what it takes is decided here.
         const char16_t typed[] = {pairEnd ? u'?' : character, 0};
