@@ -444,10 +444,8 @@ TEST_CASE("a note that cannot be replaced stays as it was")
         const char *name;
         Obstacle obstacle;
     } cases[] = {
-        {"read-only, for every user", Obstacle::ReadOnly},
-        {"held with no sharing", Obstacle::Held},
-        {"being read by another", Obstacle::BeingRead},
-        {"a directory", Obstacle::Directory},
+        {"read-only, for every user", Obstacle::ReadOnly}, {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},    {"a directory", Obstacle::Directory},
         {"in a missing folder", Obstacle::MissingFolder},
     };
     for (const auto &row : cases) {

@@ -49,8 +49,7 @@ bool widen(std::string_view utf8, std::wstring &wide)
     if (size == 0)
         return false;
     wide.resize(std::size_t(size));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) ==
-           size;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) == size;
 }
 
 // A regular file on a disk and nothing else: a device name (CON, NUL, COM1 ...), a pipe or a
@@ -225,8 +224,8 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     // again before the replace, which must open it itself.
     bool hasPrevious = false;
     {
-        Handle previous(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+        Handle previous(
+            CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (previous.isValid()) {
             BY_HANDLE_FILE_INFORMATION information;
             if (!isRegularFile(previous.get(), information) || isReadOnly(information))
@@ -242,8 +241,8 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     Handle file;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryNameFor(path);
-        file = Handle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+        file = Handle(
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.isValid())
             break;
         const DWORD error = GetLastError();
@@ -263,9 +262,9 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     }
 
     // ReplaceFileW keeps the note's ACL and attributes; it fails (267) on names that are not full.
-    const bool replaced =
-        hasPrevious ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0
-                    : MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool replaced = hasPrevious ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0
+                                      : MoveFileExW(temporary.c_str(), path.c_str(),
+                                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!replaced) {
         DeleteFileW(temporary.c_str());
         return Saved::WriteFailed;
