@@ -22,6 +22,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
 
 finish() {
+    # What the program wrote, also when the run was stopped.
+    [ -f "$run/stdout" ] && cat "$run/stdout"
+    [ -f "$run/stderr" ] && cat "$run/stderr" >&2
     # wine's helper processes outlive the program; they end with this prefix's server.
     wineserver -k >>"$run/wineserver.log" 2>&1 </dev/null
     wineserver -w >>"$run/wineserver.log" 2>&1 </dev/null
@@ -32,6 +35,8 @@ finish() {
     fi
 }
 trap finish EXIT
+# A run that is stopped (CTest's time-out) still ends its wine processes and removes its prefix.
+trap 'exit 143' TERM INT HUP
 
 # The server and the helpers that wineboot starts inherit its descriptors: files, never the
 # caller's pipes, which they would hold open after the program ends (and so hang CTest).
@@ -41,9 +46,7 @@ if ! wineboot -i >"$run/wineboot.log" 2>&1 </dev/null; then
     exit 125
 fi
 
-# The program writes to files for the same reason; they are passed on once it has ended.
-WINEDEBUG=${KAVORIN_WINEDEBUG:--all} wine "$@" >"$run/stdout" 2>"$run/stderr" </dev/null
-status=$?
-cat "$run/stdout"
-cat "$run/stderr" >&2
-exit "$status"
+# The program writes to files for the same reason; they are passed on when it has ended. It runs
+# in the background so that a signal is handled at once, not when the program ends.
+WINEDEBUG=${KAVORIN_WINEDEBUG:--all} wine "$@" >"$run/stdout" 2>"$run/stderr" </dev/null &
+wait $!
