@@ -17,7 +17,7 @@ from dataclasses import dataclass
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
 
-from processes import end_group  # noqa: E402  (tests/e2e, found through the path above)
+from processes import end_group  # noqa: E402,F401  (tests/e2e, found through the path above)
 
 
 @dataclass
