@@ -61,6 +61,11 @@ bool isRegularFile(HANDLE file, BY_HANDLE_FILE_INFORMATION &information)
     return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::uint64_t sizeOf(const BY_HANDLE_FILE_INFORMATION &information)
+{
+    return (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+}
+
 // Wine lets root write over a read-only file, so the attribute is checked here too.
 bool isReadOnly(const BY_HANDLE_FILE_INFORMATION &information)
 {
@@ -117,7 +122,7 @@ fileseam::NoteFile::Saved rewriteInPlace(const std::wstring &path, std::string_v
     BY_HANDLE_FILE_INFORMATION information;
     if (!file.isValid() || !isRegularFile(file.get(), information) || isReadOnly(information))
         return Saved::CannotCreate;
-    const std::uint64_t size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const std::uint64_t size = sizeOf(information);
     if (size > inPlaceLimit)
         return Saved::CannotCreate;
     std::string old(std::size_t(size), '\0');
@@ -206,7 +211,7 @@ bool NoteFile::read(std::size_t limit, std::string &bytes)
     BY_HANDLE_FILE_INFORMATION information;
     if (!file.isValid() || !isRegularFile(file.get(), information))
         return false;
-    const std::uint64_t size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const std::uint64_t size = sizeOf(information);
     bytes.resize(std::size_t(std::min<std::uint64_t>(size, limit)));
     // Shorter than the size it had when opened: not the whole note.
     return readAll(file.get(), bytes.data(), bytes.size());
