@@ -2,11 +2,13 @@
 // assetc - turns the editable assets into C++ headers at build time, so that the program shows
 // them without an image reader, an image-format plugin or an SVG parser.
 //
-//   assetc xpm NAME INPUT.xpm OUTPUT.h   an XPM image as ARGB32 pixels: QImage assets::NAME()
+//   assetc xpm NAME INPUT.xpm OUTPUT.h   an XPM image as ARGB32 pixels: artwork::Pixels assets::NAME
 //   assetc svg NAME INPUT.svg OUTPUT.h   the SVG subset the assets use (polygon, polyline; fill,
-//                                        stroke, stroke-width) as a VectorDrawing assets::NAME
+//                                        stroke, stroke-width) as an artwork::Drawing assets::NAME
 //   assetc ico NAME INPUT.svg OUTPUT.ico that subset drawn as a 32 x 32 Windows icon (256-colour
 //                                        palette, one-bit mask) for the Windows resource; NAME unused
+//
+// The headers use only the plain types of core/artwork.h, so that either front end draws them.
 //
 // Anything outside that subset is an error, so that an edited asset never loses a part silently.
 
@@ -100,7 +102,7 @@ QString compileXpm(const QString &name, const QString &input)
         const QString row = rows[colours + y];
         if (row.size() != width * perPixel)
             fail(input + QStringLiteral(": row %1 has the wrong width").arg(y));
-        out << "        ";
+        out << "    ";
         for (int x = 0; x < width; ++x) {
             const QString key = row.mid(x * perPixel, perPixel);
             if (!palette.contains(key))
@@ -111,12 +113,13 @@ QString compileXpm(const QString &name, const QString &input)
     }
     out.flush();
 
-    return header(input) + QStringLiteral("#include <QImage>\n\nnamespace assets {\n\n"
-                                          "// %1 x %2 pixels, ARGB32; the image shares the constant data.\n"
-                                          "inline QImage %3()\n{\n"
-                                          "    static constexpr quint32 pixels[] = {\n%4    };\n"
-                                          "    return QImage(reinterpret_cast<const uchar *>(pixels), %1, %2, "
-                                          "QImage::Format_ARGB32);\n}\n\n} // namespace assets\n")
+    return header(input) + QStringLiteral("#include \"core/artwork.h\"\n\n#include <cstdint>\n\n"
+                                          "namespace assets::%3_data {\n\n"
+                                          "inline constexpr std::uint32_t pixels[] = {\n%4};\n\n"
+                                          "} // namespace assets::%3_data\n\nnamespace assets {\n\n"
+                                          "// %1 x %2 pixels.\n"
+                                          "inline constexpr artwork::Pixels %3{%1, %2, %3_data::pixels};\n\n"
+                                          "} // namespace assets\n")
                                .arg(width)
                                .arg(height)
                                .arg(name, pixels);
@@ -179,7 +182,7 @@ QString compileSvg(const QString &name, const QString &input)
             const double x = coordinates[i].toDouble(&xOk), y = coordinates[i + 1].toDouble(&yOk);
             if (!xOk || !yOk)
                 fail(input + QStringLiteral(": bad coordinate in a ") + element);
-            pointOut << "    QPointF(" << number(x) << ", " << number(y) << "),\n";
+            pointOut << "    {" << number(x) << ", " << number(y) << "},\n";
             ++pointCount;
         }
 
@@ -191,7 +194,7 @@ QString compileSvg(const QString &name, const QString &input)
         const double strokeWidth = attributes.hasAttribute(QStringLiteral("stroke-width"))
                                        ? attributes.value(QStringLiteral("stroke-width")).toDouble()
                                        : 1.0;
-        shapeOut << QStringLiteral("    VectorShape{%1, %2, %3, %4, 0x%5, %6, 0x%7, %8},\n")
+        shapeOut << QStringLiteral("    {%1, %2, %3, %4, 0x%5, %6, 0x%7, %8},\n")
                         .arg(first)
                         .arg(pointCount - first)
                         .arg(closed ? "true" : "false", filled ? "true" : "false")
@@ -207,11 +210,11 @@ QString compileSvg(const QString &name, const QString &input)
     pointOut.flush();
     shapeOut.flush();
 
-    return header(input) + QStringLiteral("#include \"platform/vectorpicture.h\"\n\nnamespace assets::%1_data {\n\n"
-                                          "inline constexpr QPointF points[] = {\n%2};\n\n"
-                                          "inline constexpr VectorShape shapes[] = {\n%3};\n\n"
+    return header(input) + QStringLiteral("#include \"core/artwork.h\"\n\nnamespace assets::%1_data {\n\n"
+                                          "inline constexpr artwork::Point points[] = {\n%2};\n\n"
+                                          "inline constexpr artwork::Shape shapes[] = {\n%3};\n\n"
                                           "} // namespace assets::%1_data\n\nnamespace assets {\n\n"
-                                          "inline constexpr VectorDrawing %1{QSizeF(%4, %5), %1_data::shapes, "
+                                          "inline constexpr artwork::Drawing %1{%4, %5, %1_data::shapes, "
                                           "%1_data::points};\n\n} // namespace assets\n")
                                .arg(name, points, shapes, number(width), number(height));
 }

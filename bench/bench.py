@@ -77,7 +77,7 @@ def spread(values):
 class Bench:
     def __init__(self, build, runs, idle_seconds):
         self.build = Path(build).resolve()
-        self.program = self.build / "src" / "kavorinlumex"
+        self.program = self.build / "src" / "app" / "kavorinlumex"
         self.tools = self.build / "bench"
         self.runs = runs
         self.idle_seconds = idle_seconds

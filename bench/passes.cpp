@@ -4,10 +4,12 @@
 // as the note grows, is the one to look at. fromLatin1 allocates its result as the passes do.
 // Usage: passes [Google Benchmark options]   (runs on no screen unless QT_QPA_PLATFORM says so)
 
-#include "platform/application.h"
-#include "platform/cp1250.h"
-#include "platform/memo.h"
+#include "core/gate.h"
+#include "core/linebreaks.h"
 #include "storage/notefile.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cp1250qt.h"
+#include "ui/qt/memo.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +26,8 @@ namespace {
 QByteArray czechNote(qsizetype size, const char *lineBreak = "\r\n")
 {
     const QByteArray line =
-        cp1250::encode(u"Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce.") + lineBreak;
+        cp1250::encode(QStringView(u"Příliš žluťoučký kůň úpěl ďábelské ódy. Zítra v 8:00 porada v zasedačce.")) +
+        lineBreak;
     QByteArray note;
     note.reserve(size + line.size());
     while (note.size() < size)
@@ -71,10 +74,9 @@ void loadPath(benchmark::State &state)
         state.SkipWithError("cannot write the note");
     file.close();
     for (auto _ : state) {
-        QByteArray bytes = NoteFile(path).load(note.size());
-        if (const void *nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
-            bytes.truncate(static_cast<const char *>(nul) - bytes.constData());
-        benchmark::DoNotOptimize(cp1250::decode(bytes));
+        const std::string bytes = NoteFile(path.toStdString()).load(std::size_t(note.size()));
+        const std::string_view kept = gate::beforeNul(bytes);
+        benchmark::DoNotOptimize(cp1250::decode(QByteArrayView(kept.data(), qsizetype(kept.size()))));
     }
     setBytes(state, note.size());
 }
@@ -86,8 +88,8 @@ void savePath(benchmark::State &state)
     memo.setText(cp1250::decode(czechNote(state.range(0))));
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const QByteArray encoded = memo.fileBytes();
-        bytes = encoded.size();
+        const std::string encoded = memo.fileBytes();
+        bytes = qsizetype(encoded.size());
         benchmark::DoNotOptimize(encoded);
     }
     setBytes(state, bytes);
@@ -100,7 +102,7 @@ void stornoCompare(benchmark::State &state)
     Memo memo(nullptr);
     memo.setText(cp1250::decode(note));
     for (auto _ : state) {
-        if (!memo.holdsFileBytes(note))
+        if (!memo.holdsFileBytes(std::string_view(note.constData(), std::size_t(note.size()))))
             state.SkipWithError("the memo does not hold the note");
     }
     setBytes(state, note.size());
@@ -119,12 +121,24 @@ void memoSetText(benchmark::State &state)
     setBytes(state, text.size());
 }
 
+// The line-break pass as a load makes it on the bytes it read: a scan, and a new buffer only
+// where a break changes.
+std::string normalizedLineBreaks(std::string_view bytes)
+{
+    const std::size_t size = linebreaks::normalizedSize(bytes);
+    if (size == bytes.size())
+        return {};
+    std::string normalized(size, '\0');
+    linebreaks::normalize(bytes, normalized.data());
+    return normalized;
+}
+
 // The passes one by one, to see which of them costs.
 void lineBreaksCrLf(benchmark::State &state)
 {
     const QByteArray note = czechNote(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(notefile::normalizeLineBreaks(note));
+        benchmark::DoNotOptimize(normalizedLineBreaks(std::string_view(note.constData(), std::size_t(note.size()))));
     setBytes(state, note.size());
 }
 
@@ -132,7 +146,7 @@ void lineBreaksLf(benchmark::State &state)
 {
     const QByteArray note = czechNote(state.range(0), "\n");
     for (auto _ : state)
-        benchmark::DoNotOptimize(notefile::normalizeLineBreaks(note));
+        benchmark::DoNotOptimize(normalizedLineBreaks(std::string_view(note.constData(), std::size_t(note.size()))));
     setBytes(state, note.size());
 }
 

@@ -6,12 +6,14 @@
 // SAVE_MS STORNO_MS PEAK_MIB" (the first round, then medians of all, then the process's peak
 // resident memory), or "refused FIRST_MS MEDIAN_MS PEAK_MIB" when the note is refused.
 
-#include "platform/application.h"
-#include "platform/errors.h"
-#include "platform/glyphbutton.h"
-#include "platform/memo.h"
-#include "ui/program.h"
-#include "ui/unit1.h"
+#include "core/errors.h"
+#include "core/texts.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cp1250qt.h"
+#include "ui/qt/glyphbutton.h"
+#include "ui/qt/memo.h"
+#include "ui/qt/program.h"
+#include "ui/qt/unit1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,7 +68,7 @@ int main(int argc, char *argv[])
     Application::prepareProcess(); // as the program's process is
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application::setApplicationName(QString::fromLatin1(program::name));
+    Application::setApplicationName(toQString(texts::applicationTitle));
     Application application(program::command);
 
     QTemporaryDir scratch;

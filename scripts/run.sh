@@ -22,4 +22,4 @@ trap 'rm -rf -- "$scratch"' EXIT
 cp "$root/samples/kavor_l.dat" "$root/samples/Kavor_l.vyp" "$scratch/"
 echo "Working directory (removed when the program ends): $scratch"
 cd "$scratch"
-"$root/build/src/kavorinlumex"
+"$root/build/src/app/kavorinlumex"

@@ -52,7 +52,7 @@ private:
 class TextFile
 {
 public:
-    TextFile();
+    TextFile(); // defined where Handle is complete, as the destructor is
     ~TextFile();
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "storage/settingfile.h"
 
-#include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "core/errors.h"
+#include "storage/textfile.h"
 
 namespace settingfile {
 

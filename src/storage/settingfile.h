@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
-
 // The setting file: one line holding the auto-close flag, read at start and rewritten from the
 // check box. Every access goes through one text file of this module, opened and closed within
 // each call, and stops at the first check that finds an I/O error.
 namespace settingfile {
 
-inline const QString fileName = QStringLiteral("Kavor_l.vyp");
+inline constexpr char fileName[] = "Kavor_l.vyp";
 
 // readFlag - opens the file, reads the flag and the rest of its line, and closes it, checking
 // after each step. Throws EInOutError; the file is never left open.

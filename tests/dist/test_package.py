@@ -160,7 +160,7 @@ class Package(unittest.TestCase):
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_built_at_debians_optimisation(self):
-        flags = run(["grep", "-rh", "^CXX_FLAGS", os.path.join(PACKAGE_BUILD_DIR, "src", "CMakeFiles",
+        flags = run(["grep", "-rh", "^CXX_FLAGS", os.path.join(PACKAGE_BUILD_DIR, "src", "app", "CMakeFiles",
                                                               "kavorinlumex.dir", "flags.make")], check=True).stdout
         self.assertIn("-O2", flags.split())
         self.assertNotIn("-O3", flags.split())

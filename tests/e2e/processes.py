@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-BINARY = os.environ.get("KAVORINLUMEX_BINARY") or str(HERE.parent.parent / "build" / "src" / "kavorinlumex")
+BINARY = os.environ.get("KAVORINLUMEX_BINARY") or str(HERE.parent.parent / "build" / "src" / "app" / "kavorinlumex")
 
 # Generous: a loaded shared machine can take seconds to start a Qt program.
 WINDOW_TIMEOUT = 30.0

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Saves screenshots of the program at 96, 120 and 192 dpi, for a person to look at; asserts nothing.
 
-Usage: screenshot.py OUTPUT_FOLDER   (KAVORINLUMEX_BINARY names the program, default build/src/)
+Usage: screenshot.py OUTPUT_FOLDER   (KAVORINLUMEX_BINARY names the program, default build/src/app/)
 
 For each dpi it saves the main window, the same in edit mode, and the about box, and prints
 their sizes. Above 96 dpi, X resources say Xft.dpi before the program starts, as a desktop set to

@@ -2,7 +2,7 @@
 // The Windows-1250 codec: every byte string survives decode then encode, and whatever text the
 // memo's gate lets through (restrictToRepertoire) survives encode then decode.
 
-#include "platform/cp1250.h"
+#include "ui/qt/cp1250qt.h"
 
 #include <QList>
 

@@ -3,9 +3,9 @@
 // load into a real memo and a save write only CR LF line breaks and no NUL, and a second load and
 // save write the same bytes again.
 
-#include "platform/cp1250.h"
-#include "platform/memo.h"
-#include "storage/notefile.h"
+#include "core/linebreaks.h"
+#include "ui/qt/cp1250qt.h"
+#include "ui/qt/memo.h"
 
 #include <QApplication>
 
@@ -26,7 +26,8 @@ Memo *memo = nullptr;
 // What a start followed by "Uložit text" writes for a note file holding these bytes.
 QByteArray loadAndSave(QByteArrayView fileBytes)
 {
-    memo->setText(cp1250::decode(notefile::normalizeLineBreaks(fileBytes.toByteArray())));
+    memo->setText(
+        cp1250::decode(QByteArray::fromStdString(linebreaks::normalize(fileBytes.toByteArray().toStdString()))));
     // What the event loop would do next: the memo's deferred work runs, and nothing piles up.
     QCoreApplication::sendPostedEvents();
     return cp1250::encode(memo->text());
@@ -67,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // The text before the first NUL is kept whole: the memo gives back what it was given.
     const qsizetype nul = fileBytes.indexOf('\0');
-    const QByteArray expected =
-        notefile::normalizeLineBreaks((nul < 0 ? fileBytes : fileBytes.first(nul)).toByteArray());
+    const QByteArray expected = QByteArray::fromStdString(
+        linebreaks::normalize((nul < 0 ? fileBytes : fileBytes.first(nul)).toByteArray().toStdString()));
     if (saved != expected)
         fail("the saved note differs from the loaded one", saved);
     if (loadAndSave(saved) != saved)

@@ -5,9 +5,8 @@
 // input, sparse ones of up to a terabyte among them, are described by a short header (see
 // FileShape); each must still be decided within the fuzzer's time limit per input.
 
-#include "platform/errors.h"
-#include "platform/ioerror.h"
-#include "platform/posixfile.h"
+#include "core/errors.h"
+#include "platform/posix/posixfile.h"
 #include "storage/settingfile.h"
 
 #include <QDir>
@@ -74,7 +73,7 @@ struct FileShape
     void write(const char *path) const
     {
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || !writeAll(fd, before.data(), qsizetype(before.size())))
+        if (fd < 0 || !writeAll(fd, before.data(), before.size()))
             std::abort();
         if (fill == 0) {
             const off_t end = off_t(before.size() + runLength);
@@ -82,10 +81,10 @@ struct FileShape
                 std::abort();
         } else {
             const std::string run(runLength, fill);
-            if (!writeAll(fd, run.data(), qsizetype(run.size())))
+            if (!writeAll(fd, run.data(), run.size()))
                 std::abort();
         }
-        if (!writeAll(fd, after.data(), qsizetype(after.size())) || ::close(fd) != 0)
+        if (!writeAll(fd, after.data(), after.size()) || ::close(fd) != 0)
             std::abort();
     }
 };
@@ -170,7 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const FileShape shape = FileShape::of({reinterpret_cast<const char *>(data), size});
-    shape.write(qPrintable(settingfile::fileName));
+    shape.write(settingfile::fileName);
     const Outcome expected = referenceRead(shape.prefix());
     const Outcome actual = programRead();
     if (!(actual == expected)) {

@@ -4,12 +4,14 @@
 // Driving the real window: a watcher that answers the program's modal boxes the way a user
 // would and remembers what they said, and the window built in a scratch directory.
 
-#include "platform/application.h"
-#include "platform/glyphbutton.h"
-#include "platform/memo.h"
+#include "core/texts.h"
 #include "support/scratch.h"
-#include "ui/program.h"
-#include "ui/unit1.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cp1250qt.h"
+#include "ui/qt/glyphbutton.h"
+#include "ui/qt/memo.h"
+#include "ui/qt/program.h"
+#include "ui/qt/unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -138,8 +140,8 @@ struct OpenedWindow
 #define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        Application::setApplicationName(QString::fromLatin1(program::name));                                           \
-        Application::setApplicationVersion(QString::fromLatin1(program::version));                                     \
+        Application::setApplicationName(toQString(texts::applicationTitle));                                           \
+        Application::setApplicationVersion(toQString(texts::version));                                                 \
         Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));                                \
         Application application(program::command);                                                                     \
         TestClass test;                                                                                                \

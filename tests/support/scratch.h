@@ -4,8 +4,8 @@
 // Fixtures shared by the tests: a scratch working directory, file bytes, and ways to make
 // file access fail the way a user's machine can, for root as well.
 
-#include "platform/errors.h"
-#include "platform/posixfile.h"
+#include "core/errors.h"
+#include "platform/posix/posixfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,13 +40,24 @@ private:
     QString m_previous;
 };
 
+// The storage's bytes as Qt Test compares them, and Qt's bytes as the storage takes them.
+inline QByteArray qbytes(const std::string &bytes)
+{
+    return QByteArray::fromStdString(bytes);
+}
+
+inline std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
 // The message of the exception the call raises, or "" when it raises none.
 inline QString failureOf(const std::function<void()> &call)
 {
     try {
         call();
     } catch (const Exception &failure) {
-        return failure.message();
+        return QString::fromStdString(failure.message());
     }
     return {};
 }
@@ -75,7 +88,8 @@ inline void makeReadOnly(const QString &path)
 class ForeignLock
 {
 public:
-    ForeignLock(const QString &path, bool exclusive) : m_file(PosixFile::open(path, O_RDONLY))
+    ForeignLock(const QString &path, bool exclusive)
+        : m_file(PosixFile::open(QFile::encodeName(path).toStdString(), O_RDONLY))
     {
         QVERIFY2(m_file.isValid() && m_file.lock(exclusive), "cannot take the foreign lock");
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/cp1250.h"
+#include "ui/qt/cp1250qt.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
+#include "core/errors.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 #include "support/failingcalls.h"
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QDir::setCurrent(scratch.file("shared"));
         const struct stat victimBefore = statusOf(qPrintable(scratch.file("victim")));
 
-        const QString load = failureOf([] { NoteFile(notefile::fileName).load(1024); });
+        const QString load = failureOf([] { qbytes(NoteFile(notefile::fileName).load(1024)); });
         const QString save = failureOf([] { NoteFile(notefile::fileName).save("the note\r\n"); });
         int settingRead = 0;
         try {
@@ -166,7 +166,7 @@ private Q_SLOTS:
         writeBytes("victim", "the victim's own text\r\n");
         writeBytes(notefile::fileName, "old note\r\n");
         NoteFile note(notefile::fileName);
-        QCOMPARE(note.load(1024), QByteArray("old note\r\n"));
+        QCOMPARE(qbytes(note.load(1024)), QByteArray("old note\r\n"));
         QVERIFY(unlink("kavor_l.dat") == 0 && symlink("victim", "kavor_l.dat") == 0);
 
         QCOMPARE(failureOf([&] { note.load(1024); }), QString("Cannot open file kavor_l.dat"));

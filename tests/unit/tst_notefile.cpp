@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
+#include "core/errors.h"
+#include "core/linebreaks.h"
 #include "storage/notefile.h"
 #include "support/obstacle.h"
 
@@ -42,7 +43,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         ScratchDir scratch;
         writeBytes(notefile::fileName, file);
-        QCOMPARE(NoteFile(notefile::fileName).load(readLimit), text);
+        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(readLimit)), text);
         QCOMPARE(readBytes(notefile::fileName), file);
     }
 
@@ -70,7 +71,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, text);
-        QCOMPARE(notefile::normalizeLineBreaks(bytes), text);
+        QCOMPARE(qbytes(linebreaks::normalize(bytes.toStdString())), text);
     }
 
     // A file far beyond what the memo can hold is not read whole: only the part that decides.
@@ -78,9 +79,9 @@ private Q_SLOTS:
     {
         ScratchDir scratch;
         writeBytes(notefile::fileName, QByteArray(100, 'x'));
-        QCOMPARE(NoteFile(notefile::fileName).load(100).size(), 100);
+        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(100)).size(), 100);
         QVERIFY(QFile::resize(notefile::fileName, 2LL * 1024 * 1024 * 1024)); // sparse: costs no disk
-        QCOMPARE(NoteFile(notefile::fileName).load(100).size(), 101);
+        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(100)).size(), 101);
     }
 
     void everyUpperByteSurvivesLoadAndSave()
@@ -90,9 +91,9 @@ private Q_SLOTS:
         for (int byte = 0x80; byte <= 0xff; ++byte)
             bytes.append(char(byte));
         writeBytes(notefile::fileName, bytes);
-        const QByteArray loaded = NoteFile(notefile::fileName).load(readLimit);
+        const QByteArray loaded = qbytes(NoteFile(notefile::fileName).load(readLimit));
         QCOMPARE(loaded, bytes);
-        NoteFile(notefile::fileName).save(loaded);
+        NoteFile(notefile::fileName).save(bytesOf(loaded));
         QCOMPARE(readBytes(notefile::fileName), bytes);
     }
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         ScratchDir scratch;
         writeBytes(notefile::fileName, "old note");
-        NoteFile(notefile::fileName).save(text);
+        NoteFile(notefile::fileName).save(bytesOf(text));
         QCOMPARE(readBytes(notefile::fileName), text);
         QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{notefile::fileName});
     }
@@ -153,7 +154,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const AsOrdinaryUserWhereNeeded ordinaryUser(obstacle);
-        QCOMPARE(failureOf([] { NoteFile(notefile::fileName).load(readLimit); }), expected);
+        QCOMPARE(failureOf([] { qbytes(NoteFile(notefile::fileName).load(readLimit)); }), expected);
     }
 
     void saveObstacles_data()
@@ -247,7 +248,7 @@ private Q_SLOTS:
         if (!inPlace.ready())
             return;
 
-        const QString failure = failureOf([] { NoteFile(notefile::fileName).save(QByteArray(64 * 1024, 'n')); });
+        const QString failure = failureOf([] { NoteFile(notefile::fileName).save(std::string(64 * 1024, 'n')); });
         inPlace.lift();
         QCOMPARE(failure, message);
         QCOMPARE(readBytes(notefile::fileName), previous);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/application.h"
-#include "platform/memo.h"
+#include "ui/qt/application.h"
+#include "ui/qt/memo.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
+#include "core/errors.h"
 #include "storage/notefile.h"
 #include "support/failingcalls.h"
 #include "support/scratch.h"
@@ -88,9 +88,9 @@ private Q_SLOTS:
         failingcalls::endReadsAt(4);
         QString message;
         try {
-            NoteFile(notefile::fileName).load(1024);
+            qbytes(NoteFile(notefile::fileName).load(1024));
         } catch (const Exception &failure) {
-            message = failure.message();
+            message = QString::fromStdString(failure.message());
         }
         failingcalls::disarm();
         QCOMPARE(message, QString("Cannot open file kavor_l.dat"));
@@ -144,7 +144,7 @@ private Q_SLOTS:
                 failingcalls::refuseUnnamedTemporaryFiles();
             failingcalls::dieAfter(function.constData(), nth);
             try {
-                NoteFile(notefile::fileName).save(next);
+                NoteFile(notefile::fileName).save(bytesOf(next));
             } catch (...) {
             }
             _exit(0);
@@ -175,7 +175,7 @@ private:
         try {
             NoteFile(notefile::fileName).save("the new note, never written whole");
         } catch (const Exception &failure) {
-            message = failure.message();
+            message = QString::fromStdString(failure.message());
         }
         const int failures = failingcalls::failures();
         failingcalls::disarm();

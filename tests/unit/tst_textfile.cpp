@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
-#include "platform/ioerror.h"
-#include "platform/textfile.h"
+#include "core/errors.h"
 #include "storage/settingfile.h"
+#include "storage/textfile.h"
 #include "support/obstacle.h"
 
 #include <QElapsedTimer>
@@ -196,7 +195,7 @@ private Q_SLOTS:
             QFAIL("no error raised");
         } catch (const EInOutError &failure) {
             QCOMPARE(failure.errorCode, 5);
-            QCOMPARE(failure.message(), QString("File access denied"));
+            QCOMPARE(failure.message(), std::string("File access denied"));
         }
     }
 
@@ -205,7 +204,7 @@ private Q_SLOTS:
         ScratchDir scratch;
         writeBytes("file", "");
         TextFile file;
-        file.assign("file/" + settingfile::fileName);
+        file.assign(std::string("file/") + settingfile::fileName);
         file.reset();
         QCOMPARE(std::exchange(ioerror::pending(), 0), 3);
     }
@@ -239,7 +238,7 @@ private Q_SLOTS:
         TextFile file;
         file.assign(settingfile::fileName);
         file.rewrite();
-        file.write(QByteArray(TextFile::bufferSize + 10, 'a'));
+        file.write(std::string(TextFile::bufferSize + 10, 'a'));
         QCOMPARE(readBytes(settingfile::fileName).size(), TextFile::bufferSize);
         file.close();
         QCOMPARE(readBytes(settingfile::fileName).size(), TextFile::bufferSize + 10);
@@ -330,13 +329,13 @@ private Q_SLOTS:
         SmallFilesystem disk(scratch.file("small"), 4);
         writeBytes("small/filler", QByteArray(4096, 'f'));
         TextFile file;
-        file.assign("small/" + settingfile::fileName);
+        file.assign(std::string("small/") + settingfile::fileName);
         file.rewrite();
         QCOMPARE(ioerror::pending(), 0);
         file.write("1\r\n");
         file.close();
         QCOMPARE(std::exchange(ioerror::pending(), 0), ENOSPC);
-        QCOMPARE(ioerror::message(ENOSPC), QString("I/O error 28"));
+        QCOMPARE(ioerror::message(ENOSPC), std::string("I/O error 28"));
     }
 
     void stepsOnAClosedFileFail()
@@ -404,7 +403,7 @@ private Q_SLOTS:
     {
         QFETCH(int, number);
         QFETCH(QString, message);
-        QCOMPARE(EInOutError(number).message(), message);
+        QCOMPARE(QString::fromStdString(EInOutError(number).message()), message);
     }
 };
 

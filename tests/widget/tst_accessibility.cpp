@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/errors.h"
-#include "platform/vectorpicture.h"
+#include "core/errors.h"
 #include "support/formfixture.h"
+#include "ui/qt/vectorpicture.h"
 
 #include <QAccessible>
 

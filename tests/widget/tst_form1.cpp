@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "platform/vectorpicture.h"
+#include "core/errors.h"
 #include "support/formfixture.h"
+#include "ui/qt/application.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/vectorpicture.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/formfixture.h"
 
-#include "platform/cp1250.h"
-#include "platform/errors.h"
+#include "core/errors.h"
+#include "ui/qt/cp1250qt.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -246,22 +246,22 @@ private Q_SLOTS:
         QFETCH(QString, text);
         Memo memo(nullptr);
         memo.setText(text);
-        const QByteArray bytes = memo.fileBytes();
+        const QByteArray bytes = qbytes(memo.fileBytes());
         QCOMPARE(bytes, cp1250::encode(memo.text()));
         QCOMPARE(bytes.size(), memo.savedSize());
-        QVERIFY(memo.holdsFileBytes(bytes));
-        QVERIFY(!memo.holdsFileBytes(bytes + "x"));
-        QVERIFY(!memo.holdsFileBytes(bytes + "\r\n"));
+        QVERIFY(memo.holdsFileBytes(bytesOf(bytes)));
+        QVERIFY(!memo.holdsFileBytes(bytesOf(bytes + "x")));
+        QVERIFY(!memo.holdsFileBytes(bytesOf(bytes + "\r\n")));
         if (!bytes.isEmpty()) {
-            QVERIFY(!memo.holdsFileBytes(bytes.chopped(1)));
+            QVERIFY(!memo.holdsFileBytes(bytesOf(bytes.chopped(1))));
             for (const qsizetype at : {qsizetype(0), bytes.size() / 2, bytes.size() - 1}) {
                 QByteArray changed = bytes;
                 changed[at] = changed[at] == 'x' ? 'y' : 'x';
-                QVERIFY2(!memo.holdsFileBytes(changed), qPrintable(QString("a byte changed at %1").arg(at)));
+                QVERIFY2(!memo.holdsFileBytes(bytesOf(changed)), qPrintable(QString("a byte changed at %1").arg(at)));
             }
         }
         Memo loaded(nullptr);
-        loaded.setFileBytes(bytes);
+        loaded.setFileBytes(bytes.toStdString());
         QCOMPARE(loaded.text(), memo.text());
     }
 

@@ -2,7 +2,8 @@
 #include "support/formfixture.h"
 #include "support/obstacle.h"
 
-#include "platform/cp1250.h"
+#include "core/linebreaks.h"
+#include "ui/qt/cp1250qt.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("note");
         QTest::addColumn<QByteArray>("fileAtCancel");
         QTest::addColumn<bool>("changed");
-        const QByteArray czech = cp1250::encode(u"Příliš žluťoučký kůň úpěl ďábelské ódy.\r\n");
+        const QByteArray czech = cp1250::encode(QStringView(u"Příliš žluťoučký kůň úpěl ďábelské ódy.\r\n"));
         QByteArray everyByteButNul;
         for (int byte = 1; byte < 256; ++byte)
             everyByteButNul.append(char(byte));
@@ -307,7 +308,7 @@ private Q_SLOTS:
         writeBytes("kavor_l.dat", fileAtCancel);
         form.Button2->click();
         QVERIFY(inNormalMode(form));
-        QCOMPARE(form.Memo1->text(), cp1250::decode(notefile::normalizeLineBreaks(fileAtCancel)));
+        QCOMPARE(form.Memo1->text(), cp1250::decode(qbytes(linebreaks::normalize(fileAtCancel.toStdString()))));
         QCOMPARE(form.Memo1->document()->revision() != revision, changed);
         if (!changed)
             QCOMPARE(form.Memo1->textCursor().anchor(), 3);

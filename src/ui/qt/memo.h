@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "core/gate.h"
+
 #include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
 
 // The note's multi-line text box, behaving as an edit control does: it keeps Enter and Escape for
 // itself, passes Tab on, centres every line, and wraps at word boundaries (inside a word only
@@ -30,6 +35,7 @@ public:
     static constexpr qsizetype capacity = 8 * 1024 * 1024;
     static constexpr qsizetype lineLimit = 128 * 1024;
     static constexpr qsizetype lineLengthLimit = 16 * 1024;
+    static constexpr gate::Capacity limits{capacity, lineLimit, lineLengthLimit};
 
     // refuseBeyondCapacity - throws EInvalidOperation "Text exceeds memo capacity", the failure of
     // a text the memo cannot take, also for a caller that cannot hold the text on its way here.
@@ -40,16 +46,16 @@ public:
 
     // fileBytes - the text as a save writes it, cp1250::encode(text()), made line by line from the
     // document without building text().
-    QByteArray fileBytes() const;
+    std::string fileBytes() const;
 
     // holdsFileBytes - whether fileBytes() would be these bytes, compared line by line without
     // building either text.
-    bool holdsFileBytes(QByteArrayView bytes) const;
+    bool holdsFileBytes(std::string_view bytes) const;
 
     // setFileBytes - setText(cp1250::decode(bytes)), a note file's bytes. What is left before the
     // first NUL is refused from its size alone when longer than the capacity, without decoding;
     // a decoded text needs no check of the code page's repertoire.
-    void setFileBytes(QByteArray bytes);
+    void setFileBytes(std::string bytes);
 
     // setText - replaces the whole text in one step with a single repaint afterwards. Any line
     // break (CR LF, a lone CR, a lone LF) becomes one; the text ends at its first NUL. Throws
@@ -76,20 +82,12 @@ private:
     // The gate, in two steps: what of a text may enter at all (up to its first NUL, the code
     // page's "?" for what it cannot store), and how much of it the capacity leaves room for in
     // place of a selection.
-    static QString storable(QString incoming);
+    static QString storable(const QString &incoming);
     // setAdmitted - setText for a text that has passed storable().
     void setAdmitted(const QString &admitted);
-    struct Room
-    {
-        qsizetype bytes = 0;      // in file form
-        qsizetype breaks = 0;     // line breaks
-        qsizetype lineBefore = 0; // the characters of the line before and after the selection
-        qsizetype lineAfter = 0;
-    };
-    Room roomInPlaceOf(const QTextCursor &replaced) const;
-    // fitting - the length of the longest start of the text that fits the room, never half a
-    // CR LF; -1 when not even removing the selection fits (it joins too long a line).
-    static qsizetype fitting(QStringView incoming, const Room &room);
+    gate::Room roomInPlaceOf(const QTextCursor &replaced) const;
+    // fitting - gate::fitting with the memo's capacity.
+    static qsizetype fitting(QStringView incoming, const gate::Room &room);
     bool takes(QStringView incoming) const;
     bool removalJoinsTooLong(QKeyEvent *event) const;
     // admittedInPlaceOfSelection - what of a pasted, dropped or committed text the memo takes.

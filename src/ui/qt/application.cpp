@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/application.h"
+#include "ui/qt/application.h"
 
-#include "platform/accessibility.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "platform/hints.h"
+#include "core/errors.h"
+#include "ui/qt/accessibility.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/hints.h"
 
 #include <QAccessible>
 #include <QLibraryInfo>
@@ -192,9 +192,7 @@ QString Application::title()
 
 QString Application::errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
+    return QString::fromStdString(::errorBoxText(message.toStdString()));
 }
 
 namespace {
@@ -254,7 +252,7 @@ void Application::report(std::exception_ptr failure, const std::exception &what)
     // Our own failures carry the message the box shows; running out of memory (a copy of a long
     // note, say) is said in the program's words; any other shows what it is.
     if (const auto *own = dynamic_cast<const Exception *>(&what))
-        showError(own->message());
+        showError(QString::fromStdString(own->message()));
     else if (dynamic_cast<const std::bad_alloc *>(&what))
         showError(QStringLiteral("Out of memory"));
     else

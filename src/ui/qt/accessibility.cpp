@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/accessibility.h"
+#include "ui/qt/accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QDBusArgument>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/vectorpicture.h"
+#include "ui/qt/vectorpicture.h"
 
 #include <QIconEngine>
 
@@ -11,7 +11,7 @@ class VectorIconEngine : public QIconEngine
 {
 public:
     // drawing - must outlive the engine and its clones, as the drawings compiled in do.
-    explicit VectorIconEngine(const VectorDrawing &drawing);
+    explicit VectorIconEngine(const artwork::Drawing &drawing);
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
@@ -23,5 +23,5 @@ public:
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
 
 private:
-    const VectorDrawing &m_drawing;
+    const artwork::Drawing &m_drawing;
 };

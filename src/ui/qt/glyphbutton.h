@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/framedbutton.h"
+#include "ui/qt/framedbutton.h"
 
 #include <QImage>
 

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
-
+#include <cstddef>
+#include <string>
 #include <sys/stat.h>
-
 #include <utility>
 
-// Thin POSIX file handling shared by the note file and the text files: one owner per descriptor,
-// where a file really is (links followed only where they can be trusted), non-blocking flock(2)
-// locks, and the read-only rule that root obeys too.
+// Thin POSIX file handling under the file seam: one owner per descriptor, where a file really is
+// (links followed only where they can be trusted), non-blocking flock(2) locks, the read-only rule
+// that root obeys too, and the one place where an errno becomes a text-file error number.
 
 struct FilePlace;
 
@@ -25,7 +24,7 @@ public:
     ~PosixFile();
 
     // open - open(2) with O_CLOEXEC; on failure the result is not valid and errno tells why.
-    static PosixFile open(const QString &path, int flags, mode_t mode = 0666);
+    static PosixFile open(const std::string &path, int flags, mode_t mode = 0666);
 
     // openRegular - opens the regular file at a place that locate() settled, never following a
     // link and never blocking. Anything else under the name (a FIFO, a device, a socket, a
@@ -34,7 +33,7 @@ public:
     static PosixFile openRegular(const FilePlace &place, int flags, struct stat &status, mode_t mode = 0666);
 
     // openRegular - the same for a path: locate() and then the open above.
-    static PosixFile openRegular(const QString &path, int flags, struct stat &status, mode_t mode = 0666);
+    static PosixFile openRegular(const std::string &path, int flags, struct stat &status, mode_t mode = 0666);
 
     bool isValid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
@@ -55,7 +54,7 @@ private:
 struct FilePlace
 {
     PosixFile folder;
-    QByteArray name;
+    std::string name;
 };
 
 // locate - settles where path really is, one name at a time. A link is followed only where the
@@ -63,7 +62,7 @@ struct FilePlace
 // that its group or others may write to, only a link owned by this user or by the folder's
 // owner; any other fails with EACCES. Too many links fail with ELOOP. False with errno set on
 // failure.
-bool locate(const QString &path, FilePlace &place);
+bool locate(const std::string &path, FilePlace &place);
 
 // A file with no write bit at all is read-only for every user. Root's writes bypass the kernel's
 // permission check, so code that writes must ask this itself.
@@ -73,11 +72,19 @@ inline bool isReadOnly(const struct stat &status)
 }
 
 // writeAll - writes every byte, retrying short writes; false (errno set) on the first failure.
-bool writeAll(int fd, const char *data, qsizetype size);
+bool writeAll(int fd, const char *data, std::size_t size);
 
 // writeAllAt - the same from an offset of the file, leaving the file offset alone.
-bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset);
+bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset);
 
 // readAllAt - reads exactly size bytes from an offset; false when the file ends first (errno 0)
 // or a read fails (errno set).
-bool readAllAt(int fd, char *data, qsizetype size, off_t offset);
+bool readAllAt(int fd, char *data, std::size_t size, off_t offset);
+
+namespace ioerror {
+
+// fromErrno - the text-file error number for a failed system call's errno: the cause the table
+// names where it names one, otherwise the errno itself (a full disk is 28, a lock held elsewhere 11).
+int fromErrno(int errnoValue);
+
+} // namespace ioerror

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/controls.h"
+#include "ui/qt/controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>

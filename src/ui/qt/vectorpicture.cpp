@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include "platform/vectorpicture.h"
+#include "ui/qt/vectorpicture.h"
 
 #include <QPainter>
+#include <QVarLengthArray>
 #include <QtMath>
 
-void paintDrawing(QPainter &painter, const VectorDrawing &drawing, const QRectF &target)
+QImage imageOf(const artwork::Pixels &pixels)
+{
+    return QImage(reinterpret_cast<const uchar *>(pixels.argb), pixels.width, pixels.height, QImage::Format_ARGB32);
+}
+
+void paintDrawing(QPainter &painter, const artwork::Drawing &drawing, const QRectF &target)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(target.topLeft());
-    painter.scale(target.width() / drawing.size.width(), target.height() / drawing.size.height());
-    for (const VectorShape &shape : drawing.shapes) {
-        const QPointF *points = drawing.points.data() + shape.first;
+    painter.scale(target.width() / drawing.width, target.height() / drawing.height);
+    QVarLengthArray<QPointF, 64> points;
+    for (const artwork::Shape &shape : drawing.shapes) {
+        points.clear();
+        for (const artwork::Point &point : drawing.points.subspan(std::size_t(shape.first), std::size_t(shape.count)))
+            points.append(QPointF(point.x, point.y));
         QPen pen(Qt::NoPen);
         if (shape.stroked) {
             pen = QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
@@ -20,25 +29,25 @@ void paintDrawing(QPainter &painter, const VectorDrawing &drawing, const QRectF 
         painter.setBrush(shape.filled ? QBrush(QColor::fromRgba(shape.fill)) : QBrush(Qt::NoBrush));
         if (shape.closed) {
             painter.setPen(pen);
-            painter.drawPolygon(points, shape.count, Qt::WindingFill);
+            painter.drawPolygon(points.data(), shape.count, Qt::WindingFill);
             continue;
         }
         // An open shape is filled as if closed, and stroked open.
         if (shape.filled) {
             painter.setPen(Qt::NoPen);
-            painter.drawPolygon(points, shape.count, Qt::WindingFill);
+            painter.drawPolygon(points.data(), shape.count, Qt::WindingFill);
         }
         painter.setPen(pen);
-        painter.drawPolyline(points, shape.count);
+        painter.drawPolyline(points.data(), shape.count);
     }
     painter.restore();
 }
 
-VectorPicture::VectorPicture(const VectorDrawing &drawing, QWidget *parent) : QWidget(parent), m_drawing(drawing) {}
+VectorPicture::VectorPicture(const artwork::Drawing &drawing, QWidget *parent) : QWidget(parent), m_drawing(drawing) {}
 
 QSize VectorPicture::sizeHint() const
 {
-    return m_drawing.size.toSize();
+    return QSizeF(m_drawing.width, m_drawing.height).toSize();
 }
 
 // The drawing is rendered once per scale, size and background onto that background, which is

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/memo.h"
+#include "ui/qt/memo.h"
 
-#include "platform/application.h"
-#include "platform/cp1250.h"
-#include "platform/errors.h"
+#include "core/errors.h"
+#include "ui/qt/application.h"
+#include "ui/qt/cp1250qt.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -17,56 +17,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
-// The length of the line break that starts at i: 2 for CR LF, 1 for any other break, 0 for none.
-qsizetype lineBreakAt(QStringView text, qsizetype i)
-{
-    if (!isLineBreak(text[i]))
-        return 0;
-    return text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
-}
-
-// What the capacity measures of a text: its file form, its lines and its longest line.
-struct TextShape
-{
-    qsizetype bytes = 0;
-    qsizetype lines = 1;
-    qsizetype longestLine = 0;
-};
-
-// shapeOf - the shape of a text whose only line breaks are CR and LF, as the gate leaves it.
-TextShape shapeOf(QStringView text)
-{
-    TextShape shape;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        if (c == u'\n' && i > 0 && text[i - 1] == u'\r') {
-            lineStart = i + 1; // the LF of a CR LF, counted at its CR
-            continue;
-        }
-        shape.longestLine = std::max(shape.longestLine, i - lineStart);
-        ++shape.lines;
-        if (c == u'\n' || i + 1 == text.size() || text[i + 1] != u'\n')
-            ++shape.bytes; // a lone CR or LF becomes CR LF
-        lineStart = i + 1;
-    }
-    shape.bytes += text.size();
-    shape.longestLine = std::max(shape.longestLine, text.size() - lineStart);
-    return shape;
-}
 
 // Qt's text document crashes where it cannot allocate, so a text is taken only when the memory
 // it will need can be had now: that much is allocated and freed at once, never touched, so that
@@ -191,32 +145,41 @@ QString Memo::text() const
     return text;
 }
 
-QByteArray Memo::fileBytes() const
+// Each line is encoded straight into the bytes: a line's text is one character per byte, and the
+// bytes' size is the text's in file form.
+std::string Memo::fileBytes() const
 {
-    QByteArray bytes;
-    bytes.reserve(savedSize());
+    std::string bytes(std::size_t(savedSize()), '\0');
+    char *out = bytes.data();
     for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        if (line.previous().isValid())
-            bytes.append("\r\n");
-        cp1250::appendEncoded(line.text(), bytes);
+        if (line.previous().isValid()) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        out += cp1250::encode(utf16View(line.text()), out);
     }
+    bytes.resize(std::size_t(out - bytes.data()));
     return bytes;
 }
 
-bool Memo::holdsFileBytes(QByteArrayView bytes) const
+bool Memo::holdsFileBytes(std::string_view bytes) const
 {
-    if (bytes.size() != savedSize())
+    if (qsizetype(bytes.size()) != savedSize())
         return false;
-    QByteArray encoded;
-    qsizetype at = 0;
+    std::string encoded;
+    std::size_t at = 0;
     for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        encoded.resize(0);
-        if (line.previous().isValid())
-            encoded.append("\r\n");
-        cp1250::appendEncoded(line.text(), encoded);
-        if (bytes.size() - at < encoded.size() || bytes.sliced(at, encoded.size()) != encoded)
+        const QString text = line.text();
+        encoded.resize(std::size_t(text.size()) + 2);
+        std::size_t length = 0;
+        if (line.previous().isValid()) {
+            encoded[length++] = '\r';
+            encoded[length++] = '\n';
+        }
+        length += cp1250::encode(utf16View(text), encoded.data() + length);
+        if (bytes.size() - at < length || bytes.substr(at, length) != std::string_view(encoded.data(), length))
             return false;
-        at += encoded.size();
+        at += length;
     }
     return at == bytes.size();
 }
@@ -230,54 +193,35 @@ qsizetype Memo::savedSize() const
 
 void Memo::refuseBeyondCapacity()
 {
-    throw EInvalidOperation(QStringLiteral("Text exceeds memo capacity"));
+    throw EInvalidOperation("Text exceeds memo capacity");
 }
 
-QString Memo::storable(QString incoming)
+// gate::storable, without a copy of a text that passes as it is.
+QString Memo::storable(const QString &incoming)
 {
-    if (const qsizetype nul = incoming.indexOf(QChar(u'\0')); nul >= 0)
-        incoming.truncate(nul);
-    return cp1250::restrictToRepertoire(incoming);
+    const qsizetype kept = qsizetype(gate::beforeNul(utf16View(incoming)).size());
+    return cp1250::restrictToRepertoire(kept == incoming.size() ? incoming : incoming.first(kept));
 }
 
-Memo::Room Memo::roomInPlaceOf(const QTextCursor &replaced) const
+gate::Room Memo::roomInPlaceOf(const QTextCursor &replaced) const
 {
     const QTextBlock first = document()->findBlock(replaced.selectionStart());
     const QTextBlock last = document()->findBlock(replaced.selectionEnd());
     const qsizetype breaks = last.blockNumber() - first.blockNumber();
-    Room room;
+    // The memo never holds more than its capacity, so no room is negative.
+    const auto count = [](qsizetype value) { return std::size_t(std::max<qsizetype>(value, 0)); };
+    gate::Room room;
     // A selected break is one position in the document and two bytes in the file.
-    room.bytes = capacity - savedSize() + replaced.selectionEnd() - replaced.selectionStart() + breaks;
-    room.breaks = lineLimit - document()->blockCount() + breaks;
-    room.lineBefore = replaced.selectionStart() - first.position();
-    room.lineAfter = last.position() + last.length() - 1 - replaced.selectionEnd();
+    room.bytes = count(capacity - savedSize() + replaced.selectionEnd() - replaced.selectionStart() + breaks);
+    room.breaks = count(lineLimit - document()->blockCount() + breaks);
+    room.lineBefore = count(replaced.selectionStart() - first.position());
+    room.lineAfter = count(last.position() + last.length() - 1 - replaced.selectionEnd());
     return room;
 }
 
-qsizetype Memo::fitting(QStringView incoming, const Room &room)
+qsizetype Memo::fitting(QStringView incoming, const gate::Room &room)
 {
-    qsizetype best = -1;
-    qsizetype bytes = 0;
-    qsizetype breaks = 0;
-    qsizetype line = room.lineBefore;
-    for (qsizetype i = 0;;) {
-        if (line + room.lineAfter <= lineLengthLimit)
-            best = i;
-        if (i == incoming.size())
-            return best;
-        if (const qsizetype breakLength = lineBreakAt(incoming, i)) {
-            bytes += 2;
-            ++breaks;
-            line = 0;
-            i += breakLength;
-        } else {
-            ++bytes;
-            ++line;
-            ++i;
-        }
-        if (bytes > room.bytes || breaks > room.breaks || line > lineLengthLimit)
-            return best;
-    }
+    return qsizetype(gate::fitting(utf16View(incoming), room, limits));
 }
 
 void Memo::setText(const QString &text)
@@ -291,29 +235,27 @@ void Memo::setText(const QString &text)
     setAdmitted(admitted);
 }
 
-void Memo::setFileBytes(QByteArray bytes)
+void Memo::setFileBytes(std::string bytes)
 {
-    if (const void *nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size())))
-        bytes.truncate(static_cast<const char *>(nul) - bytes.constData());
+    const std::string_view kept = gate::beforeNul(bytes);
     // In file form the text is at least as long as its bytes.
-    if (bytes.size() > capacity)
+    if (kept.size() > std::size_t(capacity))
         refuseBeyondCapacity();
     QString decoded;
     try {
-        decoded = cp1250::decode(bytes);
+        decoded = cp1250::decode(QByteArrayView(kept.data(), qsizetype(kept.size())));
     } catch (const std::bad_alloc &) {
         refuseBeyondCapacity();
     }
-    bytes = QByteArray(); // freed for the document, which takes many times their size
+    std::string().swap(bytes); // freed for the document, which takes many times their size
     setAdmitted(decoded);
 }
 
 void Memo::setAdmitted(const QString &admitted)
 {
     try {
-        const TextShape shape = shapeOf(admitted);
-        if (shape.bytes > capacity || shape.lines > lineLimit || shape.longestLine > lineLengthLimit ||
-            !memoryFor(admitted.size(), shape.lines))
+        const gate::Shape shape = gate::shapeOf(utf16View(admitted));
+        if (!gate::within(shape, limits) || !memoryFor(admitted.size(), qsizetype(shape.lines)))
             refuseBeyondCapacity();
     } catch (const std::bad_alloc &) {
         refuseBeyondCapacity();
@@ -446,7 +388,7 @@ QString Memo::admittedInPlaceOfSelection(const QString &incoming) const
         const qsizetype length = fitting(admitted, roomInPlaceOf(textCursor()));
         if (length <= 0)
             return {};
-        if (!memoryFor(length, shapeOf(QStringView(admitted).first(length)).lines))
+        if (!memoryFor(length, qsizetype(gate::shapeOf(utf16View(QStringView(admitted).first(length))).lines)))
             refuseBeyondCapacity();
         return admitted.first(length);
     } catch (const std::bad_alloc &) {

@@ -1,23 +1,24 @@
 // SPDX-License-Identifier: MIT
-#include "ui/unit1.h"
+#include "ui/qt/unit1.h"
 
 #include "assets/glyph-about.h"
 #include "assets/glyph-edit.h"
 #include "assets/glyph-ok.h"
 #include "assets/icon.h"
 #include "assets/picture.h"
-#include "platform/accessibility.h"
-#include "platform/application.h"
-#include "platform/controls.h"
-#include "platform/errors.h"
-#include "platform/framedbutton.h"
-#include "platform/glyphbutton.h"
-#include "platform/memo.h"
-#include "platform/vectoricon.h"
-#include "platform/vectorpicture.h"
+#include "core/errors.h"
+#include "core/texts.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
-#include "ui/program.h"
+#include "ui/qt/accessibility.h"
+#include "ui/qt/application.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/cp1250qt.h"
+#include "ui/qt/framedbutton.h"
+#include "ui/qt/glyphbutton.h"
+#include "ui/qt/memo.h"
+#include "ui/qt/vectoricon.h"
+#include "ui/qt/vectorpicture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -80,7 +81,7 @@ QLabel *opaqueLabel(const QString &text, const QFont &font, const QColor &textCo
 TForm1::TForm1()
 {
     Form1 = this;
-    setWindowTitle(QStringLiteral("%1 %2").arg(QLatin1String(program::name), QLatin1String(program::version)));
+    setWindowTitle(toQString(texts::windowCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(QIcon(new VectorIconEngine(assets::icon)));
     // The layout is in Qt's device-independent pixels at its 96-dpi geometry, and Qt scales it for
@@ -102,14 +103,14 @@ void TForm1::createComponents()
     const QColor buttonFace = palette().color(QPalette::Button);
 
     Label1 =
-        opaqueLabel(QStringLiteral("Informace:"), layoutFont(32, true), QColor(0, 0, 255), buttonFace, {240, 6}, this);
+        opaqueLabel(toQString(texts::heading), layoutFont(32, true), QColor(0, 0, 255), buttonFace, {240, 6}, this);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
     Image1 = new VectorPicture(assets::picture, this);
     Image1->setGeometry(12, 244, 237, 201);
 
-    Label2 = opaqueLabel(QStringLiteral("  Úprava textu aktivní  "), layoutFont(13, true), QColor(255, 255, 0),
-                         Qt::black, {64, 16}, this);
+    Label2 =
+        opaqueLabel(toQString(texts::editBanner), layoutFont(13, true), QColor(255, 255, 0), Qt::black, {64, 16}, this);
     Label2->hide();
 
     Memo1 = new Memo(this);
@@ -125,32 +126,29 @@ void TForm1::createComponents()
     memoPalette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(255, 0, 0));
     Memo1->setPalette(memoPalette);
     Memo1->setReadOnly(true);
-    Memo1->setText(QStringLiteral("Memo1\r\n"));
+    Memo1->setText(toQString(texts::memoPlaceholder));
 
-    const auto glyphButton = [this](const QString &caption, const QImage &glyph, QRect geometry, int pixelSize,
-                                    bool bold, const QString &hint) {
-        return placeButton(new GlyphButton(caption, glyph, this), geometry, layoutFont(pixelSize, bold), hint);
+    const auto glyphButton = [this](std::u16string_view caption, const artwork::Pixels &glyph, QRect geometry,
+                                    int pixelSize, bool bold, std::u16string_view hint) {
+        return placeButton(new GlyphButton(toQString(caption), imageOf(glyph), this), geometry,
+                           layoutFont(pixelSize, bold), toQString(hint));
     };
-    BitBtn1 = glyphButton(QStringLiteral(" OK"), assets::glyphOk(), {258, 222, 361, 97}, 32, true,
-                          QStringLiteral("ukončí program..."));
+    BitBtn1 = glyphButton(texts::okCaption, assets::glyphOk, {258, 222, 361, 97}, 32, true, texts::okHint);
     BitBtn1->setDefault(true);
-    BitBtn2 = glyphButton(QStringLiteral(" Změnit text"), assets::glyphEdit(), {258, 330, 361, 49}, 19, false,
-                          QStringLiteral("Přepne se do režimu úpravy textu"));
-    BitBtn3 = glyphButton(QStringLiteral("Informace o programu"), assets::glyphAbout(), {258, 390, 361, 49}, 19, false,
-                          QStringLiteral("About"));
+    BitBtn2 = glyphButton(texts::editCaption, assets::glyphEdit, {258, 330, 361, 49}, 19, false, texts::editHint);
+    BitBtn3 = glyphButton(texts::aboutCaption, assets::glyphAbout, {258, 390, 361, 49}, 19, false, texts::aboutHint);
 
     // The edit mode's buttons are hidden until it starts.
-    Button1 = placeButton(new FramedButton(QStringLiteral("Uložit text"), this), {258, 221, 361, 156},
-                          layoutFont(24, true), QStringLiteral("Uložit nový text a vrátit se do normálního režimu"));
-    Button2 = placeButton(new FramedButton(QStringLiteral("Storno"), this), {258, 376, 361, 63}, layoutFont(16, true),
-                          QStringLiteral("Neukládat provedené změny v textu a návrat do normálního režimu"));
+    Button1 = placeButton(new FramedButton(toQString(texts::saveCaption), this), {258, 221, 361, 156},
+                          layoutFont(24, true), toQString(texts::saveHint));
+    Button2 = placeButton(new FramedButton(toQString(texts::cancelCaption), this), {258, 376, 361, 63},
+                          layoutFont(16, true), toQString(texts::cancelHint));
     Button1->hide();
     Button2->hide();
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Příště po 10 sek. automaticky zavřít"), this);
+    CheckBox1 = new QCheckBox(toQString(texts::autoCloseCaption), this);
     CheckBox1->setGeometry(20, 224, 229, 17);
-    CheckBox1->setToolTip(QStringLiteral("Zaškrtnete-li toto políčko, program se při příštím spuštění po "
-                                         "10 sekundách automaticky zavře."));
+    CheckBox1->setToolTip(toQString(texts::autoCloseHint));
     CheckBox1->setToolTipDuration(Application::hintDuration);
 
     Timer1 = new QTimer(this);
@@ -205,12 +203,7 @@ void TForm1::bindHandlers()
 
 QString TForm1::aboutText()
 {
-    return QStringLiteral("*** KAVORIN LUMEX  verze %1 ***\n\r"
-                          "Autoři: vývojáři programu KavorinLumex\n\r"
-                          "Vytvořeno v letech 2025-2026\n\r"
-                          "URL: https://www.example.org/kavorinlumex\n\r"
-                          "E-mail: kavorinlumex@example.org")
-        .arg(QLatin1String(program::version));
+    return toQString(texts::about);
 }
 
 void TForm1::BitBtn1Click(QObject *)
@@ -228,7 +221,7 @@ void TForm1::FormCreate(QObject *)
         Application::passFailuresThrough([this] { CheckBox1->setChecked(true); });
         Timer1->start();
         if (!Timer1->isActive())
-            throw EOutOfResources(QStringLiteral("Not enough timers available"));
+            throw EOutOfResources("Not enough timers available");
     }
 }
 
@@ -285,7 +278,7 @@ void TForm1::showEditMode(bool edit)
 
 void TForm1::loadNote()
 {
-    QByteArray bytes;
+    std::string bytes;
     try {
         bytes = m_noteFile.load(Memo::capacity);
     } catch (const std::bad_alloc &) {

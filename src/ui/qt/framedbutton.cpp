@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/framedbutton.h"
+#include "ui/qt/framedbutton.h"
 
-#include "platform/controls.h"
+#include "ui/qt/controls.h"
 
 #include <QApplication>
 #include <QStyleOptionButton>

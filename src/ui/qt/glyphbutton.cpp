@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/glyphbutton.h"
+#include "ui/qt/glyphbutton.h"
 
 #include <QPixmap>
 #include <QStyleOptionButton>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posixfile.h"
+#include "platform/posix/posixfile.h"
 
-#include <QFile>
-#include <QList>
+#include "core/errors.h"
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,12 +23,11 @@ PosixFile::~PosixFile()
     close();
 }
 
-PosixFile PosixFile::open(const QString &path, int flags, mode_t mode)
+PosixFile PosixFile::open(const std::string &path, int flags, mode_t mode)
 {
-    const QByteArray encoded = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(encoded.constData(), flags | O_CLOEXEC, mode);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return PosixFile(fd);
 }
@@ -59,36 +58,39 @@ bool mayFollow(int folder, const struct stat &link)
 }
 
 // Puts the names of path in front of the ones still to walk.
-void prependNames(QByteArrayView path, QList<QByteArray> &names)
+void prependNames(std::string_view path, std::deque<std::string> &names)
 {
-    QList<QByteArray> added;
-    for (const QByteArray &name : path.toByteArray().split('/')) {
-        if (!name.isEmpty() && name != ".")
-            added.append(name);
+    std::deque<std::string> added;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        if (!name.empty() && name != ".")
+            added.emplace_back(name);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
-    names = added + names;
+    names.insert(names.begin(), added.begin(), added.end());
 }
 
 } // namespace
 
-bool locate(const QString &path, FilePlace &place)
+bool locate(const std::string &path, FilePlace &place)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.isEmpty()) {
+    if (path.empty()) {
         errno = ENOENT;
         return false;
     }
-    PosixFile folder = openFolderAt(AT_FDCWD, encoded.startsWith('/') ? "/" : ".");
-    QList<QByteArray> names;
-    prependNames(encoded, names);
+    PosixFile folder = openFolderAt(AT_FDCWD, path.starts_with('/') ? "/" : ".");
+    std::deque<std::string> names;
+    prependNames(path, names);
     int linksFollowed = 0;
-    while (!names.isEmpty()) {
+    while (!names.empty()) {
         if (!folder.isValid())
             return false;
-        const QByteArray name = names.takeFirst();
+        const std::string name = std::move(names.front());
+        names.pop_front();
         struct stat status;
-        if (fstatat(folder.fd(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && names.isEmpty()) {
+        if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && names.empty()) {
                 place = {std::move(folder), name};
                 return true;
             }
@@ -103,19 +105,19 @@ bool locate(const QString &path, FilePlace &place)
                 errno = EACCES;
                 return false;
             }
-            QByteArray target(qsizetype(status.st_size) + 1, Qt::Uninitialized);
-            const ssize_t length = readlinkat(folder.fd(), name.constData(), target.data(), size_t(target.size()));
-            if (length < 0 || length >= target.size()) {
+            std::string target(std::size_t(status.st_size) + 1, '\0');
+            const ssize_t length = readlinkat(folder.fd(), name.c_str(), target.data(), target.size());
+            if (length < 0 || std::size_t(length) >= target.size()) {
                 errno = length < 0 ? errno : EACCES; // changed while it was read
                 return false;
             }
-            target.truncate(length);
-            if (target.startsWith('/'))
+            target.resize(std::size_t(length));
+            if (target.starts_with('/'))
                 folder = openFolderAt(AT_FDCWD, "/");
             prependNames(target, names);
             continue;
         }
-        if (names.isEmpty()) {
+        if (names.empty()) {
             place = {std::move(folder), name};
             return true;
         }
@@ -123,7 +125,7 @@ bool locate(const QString &path, FilePlace &place)
             errno = ENOTDIR;
             return false;
         }
-        folder = openFolderAt(folder.fd(), name.constData());
+        folder = openFolderAt(folder.fd(), name.c_str());
     }
     // The path named a folder, not a file in one.
     errno = EISDIR;
@@ -133,7 +135,7 @@ bool locate(const QString &path, FilePlace &place)
 PosixFile PosixFile::openRegular(const FilePlace &place, int flags, struct stat &status, mode_t mode)
 {
     // Opening a device can act (a tape rewinds, a watchdog arms), so only look before the open.
-    if (fstatat(place.folder.fd(), place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(place.folder.fd(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(status.st_mode)) {
             errno = EACCES;
             return {};
@@ -145,7 +147,7 @@ PosixFile PosixFile::openRegular(const FilePlace &place, int flags, struct stat 
     // by another program. Neither matters to reads and writes of a regular file.
     int fd;
     do {
-        fd = ::openat(place.folder.fd(), place.name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+        fd = ::openat(place.folder.fd(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                       mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == ELOOP)
@@ -162,7 +164,7 @@ PosixFile PosixFile::openRegular(const FilePlace &place, int flags, struct stat 
     return file;
 }
 
-PosixFile PosixFile::openRegular(const QString &path, int flags, struct stat &status, mode_t mode)
+PosixFile PosixFile::openRegular(const std::string &path, int flags, struct stat &status, mode_t mode)
 {
     FilePlace place;
     if (!locate(path, place))
@@ -188,41 +190,41 @@ bool PosixFile::close()
     return result == 0 || errno == EINTR;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         data += written;
-        size -= written;
+        size -= std::size_t(written);
     }
     return true;
 }
 
-bool writeAllAt(int fd, const char *data, qsizetype size, off_t offset)
+bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        const ssize_t written = ::pwrite(fd, data, size, offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         data += written;
-        size -= written;
+        size -= std::size_t(written);
         offset += written;
     }
     return true;
 }
 
-bool readAllAt(int fd, char *data, qsizetype size, off_t offset)
+bool readAllAt(int fd, char *data, std::size_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size_t(size), offset);
+        const ssize_t got = ::pread(fd, data, size, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -231,8 +233,34 @@ bool readAllAt(int fd, char *data, qsizetype size, off_t offset)
             return false;
         }
         data += got;
-        size -= got;
+        size -= std::size_t(got);
         offset += got;
     }
     return true;
 }
+
+namespace ioerror {
+
+int fromErrno(int errnoValue)
+{
+    switch (errnoValue) {
+    case ENOENT:
+        return fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return invalidFilename;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return accessDenied;
+    default:
+        return errnoValue;
+    }
+}
+
+} // namespace ioerror

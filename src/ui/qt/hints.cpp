@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "platform/hints.h"
+#include "ui/qt/hints.h"
 
-#include "platform/application.h"
+#include "ui/qt/application.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

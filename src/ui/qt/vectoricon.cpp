@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "platform/vectoricon.h"
+#include "ui/qt/vectoricon.h"
 
 #include <QPainter>
 #include <QPixmap>
 
-VectorIconEngine::VectorIconEngine(const VectorDrawing &drawing) : m_drawing(drawing) {}
+VectorIconEngine::VectorIconEngine(const artwork::Drawing &drawing) : m_drawing(drawing) {}
 
 void VectorIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State)
 {
     // Keep the drawing's proportions, centred.
-    const QSizeF size = m_drawing.size.scaled(rect.size(), Qt::KeepAspectRatio);
+    const QSizeF size = QSizeF(m_drawing.width, m_drawing.height).scaled(rect.size(), Qt::KeepAspectRatio);
     const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y() + (rect.height() - size.height()) / 2,
                         size.width(), size.height());
     paintDrawing(*painter, m_drawing, target);
