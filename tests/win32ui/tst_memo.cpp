@@ -227,7 +227,9 @@ TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's o
     // A typed character takes the place of the selection where that fits.
     select(0, 1);
     type(u'y');
-    CHECK(text() == u"y" + full.substr(1));
+    std::u16string replaced = full;
+    replaced.front() = u'y';
+    CHECK(text() == replaced);
 }
 
 TEST_CASE_FIXTURE(MemoFixture, "removing a line break that would join too long a line is refused")

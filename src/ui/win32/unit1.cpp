@@ -43,14 +43,9 @@ HFONT makeFont(const wchar_t *face, int pixels, bool bold, BYTE charset)
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-std::string asciiName(std::u16string_view name)
-{
-    return std::string(name.begin(), name.end());
-}
-
 } // namespace
 
-TForm1::TForm1() : m_noteFile(asciiName(texts::noteFileName))
+TForm1::TForm1() : m_noteFile(notefile::fileName)
 {
     Form1 = this;
 
