@@ -23,7 +23,7 @@ bench=(pkg-config libx11-dev libxdamage-dev libbenchmark-dev x11-apps zenity yad
 # posix threads, wine for the .exe tests, NSIS for the installer; chattr (e2fsprogs) and mount
 # make the seam tests' obstacles; the Linux suite's X session (Xvfb, metacity, xdotool ...) drives
 # the .exe's windows.
-windows=(g++-mingw-w64-x86-64-posix wine wine64 nsis e2fsprogs mount python3
+windows=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis e2fsprogs mount python3
          xvfb xauth dbus metacity xdotool x11-utils x11-xserver-utils imagemagick libx11-6)
 
 case "${1:-run}" in
