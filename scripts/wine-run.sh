@@ -45,6 +45,11 @@ if ! wineboot -i >"$run/wineboot.log" 2>&1 </dev/null; then
     KAVORIN_WINE_KEEP=1
     exit 125
 fi
+# Debian's wine does not read fonts-wine's folder: the faces Windows programs name (MS Sans Serif,
+# Tahoma ...) go where Windows keeps them, so that the program measures the fonts it asks for.
+if [ -d /usr/share/wine/fonts ]; then
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>>"$run/wineboot.log"
+fi
 
 # The program writes to files for the same reason; they are passed on when it has ended. It runs
 # in the background so that a signal is handled at once, not when the program ends.
