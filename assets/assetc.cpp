@@ -5,10 +5,14 @@
 //   assetc xpm NAME INPUT.xpm OUTPUT.h   an XPM image as ARGB32 pixels: QImage assets::NAME()
 //   assetc svg NAME INPUT.svg OUTPUT.h   the SVG subset the assets use (polygon, polyline; fill,
 //                                        stroke, stroke-width) as a VectorDrawing assets::NAME
+//   assetc ico NAME INPUT.svg OUTPUT.ico that subset drawn as a 32 x 32 Windows icon (256-colour
+//                                        palette, one-bit mask) for the Windows resource; NAME unused
 //
 // Anything outside that subset is an error, so that an edited asset never loses a part silently.
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -212,18 +216,124 @@ QString compileSvg(const QString &name, const QString &input)
                                .arg(name, points, shapes, number(width), number(height));
 }
 
+// The program icon for the Windows resource: the drawing painted without antialiasing, so that it
+// keeps its few flat colours, stored as one 32 x 32 image with a 256-colour palette and a one-bit
+// mask (2,238 bytes), the form every Windows version shows.
+QByteArray compileIco(const QString &input)
+{
+    constexpr int size = 32;
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QXmlStreamReader xml(readAll(input));
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto attributes = xml.attributes();
+        const QString element = xml.name().toString();
+        if (element == QStringLiteral("svg")) {
+            const QStringList box =
+                attributes.value(QStringLiteral("viewBox")).toString().split(separators, Qt::SkipEmptyParts);
+            if (box.size() != 4 || box[2].toDouble() <= 0 || box[3].toDouble() <= 0)
+                fail(input + QStringLiteral(": the icon needs a viewBox"));
+            painter.scale(size / box[2].toDouble(), size / box[3].toDouble());
+            continue;
+        }
+        const bool closed = element == QStringLiteral("polygon");
+        if (!closed && element != QStringLiteral("polyline"))
+            fail(input + QStringLiteral(": unsupported element ") + element);
+        const QStringList coordinates =
+            attributes.value(QStringLiteral("points")).toString().split(separators, Qt::SkipEmptyParts);
+        if (coordinates.size() < 4 || coordinates.size() % 2 != 0)
+            fail(input + QStringLiteral(": bad points in a ") + element);
+        QPolygonF shape;
+        for (qsizetype i = 0; i < coordinates.size(); i += 2)
+            shape << QPointF(coordinates[i].toDouble(), coordinates[i + 1].toDouble());
+        quint32 fill = 0xff000000u, stroke = 0;
+        const bool filled = !attributes.hasAttribute(QStringLiteral("fill")) ||
+                            svgColour(attributes.value(QStringLiteral("fill")).toString(), &fill, input);
+        const bool stroked = svgColour(attributes.value(QStringLiteral("stroke")).toString(), &stroke, input);
+        const double strokeWidth = attributes.hasAttribute(QStringLiteral("stroke-width"))
+                                       ? attributes.value(QStringLiteral("stroke-width")).toDouble()
+                                       : 1.0;
+        if (filled) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgba(fill));
+            painter.drawPolygon(shape, Qt::WindingFill);
+        }
+        if (stroked) {
+            painter.setPen(QPen(QColor::fromRgba(stroke), strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter.setBrush(Qt::NoBrush);
+            if (closed)
+                painter.drawPolygon(shape);
+            else
+                painter.drawPolyline(shape);
+        }
+    }
+    painter.end();
+    if (xml.hasError())
+        fail(input + QStringLiteral(": ") + xml.errorString());
+
+    QList<QRgb> palette;
+    QByteArray indices, mask(size * size / 8, '\0');
+    for (int y = size - 1; y >= 0; --y) { // bottom row first
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 128) {
+                indices.append('\0');
+                mask[((size - 1 - y) * size + x) / 8] |= char(0x80 >> (x % 8));
+                continue;
+            }
+            qsizetype index = palette.indexOf(pixel | 0xff000000u);
+            if (index < 0) {
+                index = palette.size();
+                palette.append(pixel | 0xff000000u);
+            }
+            if (index > 255)
+                fail(input + QStringLiteral(": more than 256 colours in the icon"));
+            indices.append(char(index));
+        }
+    }
+
+    QByteArray ico;
+    const auto put16 = [&ico](quint32 value) { ico.append(char(value & 0xff)).append(char((value >> 8) & 0xff)); };
+    const auto put32 = [&put16](quint32 value) { put16(value & 0xffff), put16(value >> 16); };
+    constexpr quint32 imageBytes = 40 + 256 * 4 + size * size + size * size / 8;
+    put16(0), put16(1), put16(1);                                        // an icon file of one image
+    ico.append(char(size)).append(char(size)).append('\0').append('\0'); // 256 colours read as 0
+    put16(1), put16(8), put32(imageBytes), put32(6 + 16);
+    put32(40), put32(size), put32(size * 2), put16(1), put16(8);         // the image and its mask
+    put32(0), put32(size * size + size * size / 8), put32(0), put32(0), put32(0), put32(0);
+    for (int i = 0; i < 256; ++i) {
+        const QRgb colour = i < palette.size() ? palette[i] : 0;
+        ico.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour))).append('\0');
+    }
+    ico.append(indices).append(mask);
+    return ico;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        fail(path + QStringLiteral(": ") + file.errorString());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc != 5)
-        fail(QStringLiteral("usage: assetc xpm|svg NAME INPUT OUTPUT"));
+        fail(QStringLiteral("usage: assetc xpm|svg|ico NAME INPUT OUTPUT"));
     const QString kind = QString::fromLocal8Bit(argv[1]), name = QString::fromLocal8Bit(argv[2]),
                   input = QString::fromLocal8Bit(argv[3]), output = QString::fromLocal8Bit(argv[4]);
     if (kind == QStringLiteral("xpm"))
         writeAll(output, compileXpm(name, input));
     else if (kind == QStringLiteral("svg"))
         writeAll(output, compileSvg(name, input));
+    else if (kind == QStringLiteral("ico"))
+        writeBytes(output, compileIco(input));
     else
         fail(QStringLiteral("unknown kind ") + kind);
     return 0;

@@ -52,7 +52,7 @@ private:
 class TextFile
 {
 public:
-    TextFile() = default;
+    TextFile();
     ~TextFile();
     TextFile(const TextFile &) = delete;
     TextFile &operator=(const TextFile &) = delete;

@@ -1,136 +1,59 @@
 # SPDX-License-Identifier: MIT
-"""Runs the Windows program under wine: a wine prefix of its own for every run, copied from one
-made once, wine's output in files, and the prefix's server ended with the run."""
+"""Windows programs under wine, for tests that scripts/wine-run.sh --within starts in a prefix of
+their own (WINEPREFIX). Every wine process writes to files, never to the test's own pipes: wine's
+helper processes inherit them and would keep them open after the test ends."""
 
-import contextlib
-import fcntl
 import os
-import re
-import shutil
+import pathlib
 import subprocess
-import sys
 import tempfile
 import time
-from pathlib import Path
-
-HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "e2e"))
-
-from processes import Program  # noqa: E402
-
-EXE = os.environ.get("KAVORIN_WINDOWS_EXE") or str(HERE.parent.parent / "build-win" / "src" / "app" / "kavorinlumex.exe")
-# The loader itself: /usr/bin/wine looks for a 32-bit wine first and warns when there is none.
-WINE = os.environ.get("KAVORIN_WINE") or "/usr/lib/wine/wine64"
-WINESERVER = shutil.which("wineserver") or "/usr/bin/wineserver"
-
-# Making a prefix takes 13 s here, copying one as hard links 0.05 s: one is made per machine and
-# wine version, and every run gets a copy.
-TEMPLATE_ROOT = Path(os.environ.get("KAVORIN_WINE_TEMPLATES") or Path(tempfile.gettempdir()) / f"kavorin-e2ewin-{os.getuid()}")
+from dataclasses import dataclass
 
 
-def wine_environment(prefix, debug):
-    env = {"WINEPREFIX": str(prefix), "WINEARCH": "win64", "WINELOADER": WINE,
-           # No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask.
-           "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEDEBUG": debug}
-    return env
+@dataclass
+class Result:
+    code: int
+    out: str
+    err: str
 
 
-def wine_version():
-    return subprocess.run([WINE, "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
+def run(args, timeout=120, cwd=None):
+    """Runs a Windows program (a path or a name wine finds) to its end."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run(["wine", *map(str, args)], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=timeout, cwd=cwd, check=False).returncode
+        out.seek(0)
+        err.seek(0)
+        return Result(code, out.read().decode(errors="replace"), err.read().decode(errors="replace"))
 
 
-def template_prefix():
-    """The prefix every run's prefix is copied from; made on first use, under a lock, so that
-    groups running in parallel make it once."""
-    TEMPLATE_ROOT.mkdir(mode=0o700, parents=True, exist_ok=True)
-    template = TEMPLATE_ROOT / re.sub(r"[^A-Za-z0-9.-]", "_", wine_version() or "wine")
-    with open(TEMPLATE_ROOT / "lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (template / "system.reg").exists():
-            building = Path(tempfile.mkdtemp(prefix="building-", dir=TEMPLATE_ROOT))
-            env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-            env.update(wine_environment(building / "prefix", "-all"))
-            with open(building / "wineboot.log", "wb") as log:
-                subprocess.run([WINE, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=log, timeout=300, check=True)
-                # The registry reaches the disk when the server ends.
-                subprocess.run([WINESERVER, "-w"], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=log, timeout=300)
-            shutil.rmtree(template, ignore_errors=True)
-            os.rename(building / "prefix", template)
-            shutil.rmtree(building, ignore_errors=True)
-    return template
+def variable(name):
+    """A Windows environment variable as the programs in the prefix see it."""
+    result = run(["cmd", "/c", f"echo %{name}%"])
+    value = result.out.strip()
+    if result.code != 0 or not value or value == f"%{name}%":
+        raise RuntimeError(f"no Windows variable {name}: {result.err}")
+    return value
 
 
-def fresh_prefix(into):
-    """A prefix of one run's own in the new directory into: the template's files as hard links,
-    its registry as copies, which the run's server rewrites."""
-    template = template_prefix()
-    shutil.copytree(template, into, symlinks=True, copy_function=os.link)
-    for hive in template.glob("*.reg"):
-        (into / hive.name).unlink()
-        shutil.copy2(hive, into / hive.name)
-    return into
+def unix_path(windows_path):
+    """Where a Windows path is in the Linux file system."""
+    result = run(["winepath.exe", "-u", windows_path])
+    if result.code != 0 or not result.out.strip():
+        raise RuntimeError(f"winepath cannot place {windows_path}: {result.err}")
+    return pathlib.Path(result.out.strip())
 
 
-def decode_wine_string(text):
-    """The text of a wine trace's L"..." string: its escapes undone."""
-    def unescape(match):
-        code = match.group(1)
-        simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "0": "\0"}
-        if code in simple:
-            return simple[code]
-        return chr(int(code[1:], 16))
-
-    return re.sub(r"\\(x[0-9a-fA-F]{2,4}|u[0-9a-fA-F]{4}|[nrt\\\"0])", unescape, text)
+def wait_until(condition, timeout, step=0.2):
+    """Polls condition until it holds or timeout seconds pass; its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
 
 
-class WineProgram(Program):
-    """One run of the Windows program under wine, in a prefix of its own.
-
-    Wine traces the text of every message box it builds: a Win32 message box offers its text to
-    neither the mouse nor the clipboard here, so that trace is how the tests read it.
-    """
-
-    def __init__(self, session, directory, args=(), rlimits=None, prefix=None):
-        super().__init__(session, directory, args, rlimits)
-        self.prefix = prefix
-        self.exe = EXE
-
-    def env(self):
-        env = self.session.env()
-        env.update(wine_environment(self.prefix, "-all,+msgbox"))
-        return env
-
-    def start(self):
-        self.started = time.monotonic()
-        # stderr is a file, never a pipe: wine's server and helpers inherit it and outlive the run.
-        self.process = subprocess.Popen([WINE, self.exe] + self.args, cwd=self.directory, env=self.env(),
-                                        stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
-                                        start_new_session=True, preexec_fn=self._prepare_child)
-        return self
-
-    def box_texts(self):
-        """The texts of the message boxes shown so far, in order."""
-        return [decode_wine_string(m) for m in re.findall(r'trace:msgbox:MSGBOX_OnInit L"(.*)"', self.stderr_text())]
-
-    def wine_messages(self):
-        """Wine's own complaints, for a failure's message."""
-        return "\n".join(line for line in self.stderr_text().splitlines() if ":err:" in line)[-2000:]
-
-    def end_session(self):
-        """What a log-off does: wine's session end, which asks every program's windows first."""
-        subprocess.run([WINE, "wineboot", "--end-session"], env=self.env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-
-    def close_from_outside(self):
-        """What another program's "close" does on Windows: WM_CLOSE to the program's windows."""
-        subprocess.run([WINE, "taskkill", "/im", Path(self.exe).name], env=self.env(), stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-
-    def stop(self):
-        super().stop()
-        # The run's helpers (services, explorer ...) live on with its server until this.
-        with contextlib.suppress(subprocess.TimeoutExpired):
-            subprocess.run([WINESERVER, "-k"], env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=30)
+def prefix():
+    return pathlib.Path(os.environ["WINEPREFIX"])

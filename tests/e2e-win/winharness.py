@@ -15,7 +15,7 @@ import time
 import unittest
 from pathlib import Path
 
-from wine import EXE, WineProgram, fresh_prefix  # sets the path to ../e2e first
+from winprogram import EXE, WineProgram, fresh_prefix  # sets the path to ../e2e first
 
 import xlib
 from clipboard import ClipboardOwner

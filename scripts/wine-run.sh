@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs one Windows program under wine in a wine prefix of its own, made fresh for this run and
+# removed after it: the program's standard output, standard error and exit code are its own, and
+# wine's own output goes to files. CTest runs the Windows tests through this.
+# Usage: scripts/wine-run.sh program.exe [arguments...]
+#        scripts/wine-run.sh --within command [arguments...]
+# --within runs a Linux command (a test that starts several Windows programs) with WINEPREFIX set to
+# the fresh prefix; its output and exit code are passed on in the same way.
+# KAVORIN_WINE_KEEP=1 keeps the prefix and wine's logs (their place goes to standard error);
+# KAVORIN_WINEDEBUG sets WINEDEBUG for the program (wine's messages then join its standard error).
+set -uo pipefail
+
+usage() {
+    echo "usage: $0 program.exe [arguments...] | --within command [arguments...]" >&2
+    exit 2
+}
+[ $# -ge 1 ] || usage
+runner=(wine)
+if [ "$1" = --within ]; then
+    shift
+    [ $# -ge 1 ] || usage
+    runner=()
+fi
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/kavorin-wine.XXXXXX") || exit 125
+export WINEPREFIX=$run/prefix
+export WINEARCH=win64
+# No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask on a display.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+
+finish() {
+    # wine's helper processes outlive the program; they end with this prefix's server.
+    wineserver -k >>"$run/wineserver.log" 2>&1 </dev/null
+    wineserver -w >>"$run/wineserver.log" 2>&1 </dev/null
+    if [ "${KAVORIN_WINE_KEEP:-0}" = 1 ]; then
+        echo "wine-run: prefix and logs kept in $run" >&2
+    else
+        rm -rf "$run"
+    fi
+}
+trap finish EXIT
+
+# The server and the helpers that wineboot starts inherit its descriptors: files, never the
+# caller's pipes, which they would hold open after the program ends (and so hang CTest).
+if ! wineboot -i >"$run/wineboot.log" 2>&1 </dev/null; then
+    echo "wine-run: wineboot failed, see $run/wineboot.log" >&2
+    KAVORIN_WINE_KEEP=1
+    exit 125
+fi
+
+# The program writes to files for the same reason; they are passed on once it has ended.
+WINEDEBUG=${KAVORIN_WINEDEBUG:--all} "${runner[@]}" "$@" >"$run/stdout" 2>"$run/stderr" </dev/null
+status=$?
+cat "$run/stdout"
+cat "$run/stderr" >&2
+exit "$status"

@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: MIT
+// The file seam on real files: each failure with the system's number, byte-exact round trips, and
+// saves that leave the previous note whole. The same cases run natively and, as an .exe, under
+// wine; where the systems' numbers differ, a row names both.
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest.h>
+
+#include "platform/fileseam.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
+// An error number that differs between the systems.
+struct Number
+{
+    int windows;
+    int posix;
+    int here() const { return onWindows ? windows : posix; }
+};
+
+constexpr Number fileNotFound{2, 2};
+// POSIX tells a missing folder (ENOENT) from a file in a folder's place (ENOTDIR); Windows does not.
+constexpr Number folderMissing{3, 2};
+constexpr Number fileAsFolder{3, 3};
+constexpr Number accessDenied{5, 5};
+// A file held with no sharing: the sharing violation, or flock's EWOULDBLOCK.
+constexpr Number heldElsewhere{32, 11};
+constexpr Number diskFull{112, 28};
+
+const std::string noteName = "kavor_l.dat";
+const std::string settingName = "Kavor_l.vyp";
+
+// A folder as the current folder while this lives.
+struct InFolder
+{
+    fs::path previous = fs::current_path();
+    explicit InFolder(const fs::path &folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(previous); }
+};
+
+// A fresh folder of its own as the current folder for one test, removed afterwards.
+struct ScratchFolder
+{
+    fs::path path = makeFolder();
+    InFolder current{path};
+
+    static fs::path makeFolder()
+    {
+        std::random_device random;
+        fs::path folder = fs::temp_directory_path() / ("kavorin-seam-" + std::to_string(random()));
+        fs::create_directory(folder);
+        return folder;
+    }
+    ~ScratchFolder()
+    {
+        fs::current_path(current.previous);
+        std::error_code ignored;
+        // A read-only file cannot be removed on Windows.
+        for (const auto &entry : fs::recursive_directory_iterator(path, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+};
+
+void writeFile(const fs::path &path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    REQUIRE(out.good());
+}
+
+std::string contentsOf(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    REQUIRE(in.good());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool underWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// Wine's ReplaceFileW moves the note aside through an empty "rf*.tmp" file of its own, and leaves
+// it behind when the move fails; Windows' does neither.
+bool isWinesLeftover(const fs::directory_entry &entry)
+{
+    const std::string name = entry.path().filename().string();
+    return underWine() && name.starts_with("rf") && name.ends_with(".tmp") && entry.file_size() == 0;
+}
+
+// The names in a folder, sorted, one line each: a failure shows them.
+std::string namesIn(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (!isWinesLeftover(entry))
+            names.insert(entry.path().filename().string());
+    }
+    std::string lines;
+    for (const std::string &name : names)
+        lines += name + "\n";
+    return lines;
+}
+
+void makeReadOnly(const fs::path &path)
+{
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+std::string everyByte()
+{
+    std::string bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(char(value));
+    return bytes;
+}
+
+// Another holder of a file: with no sharing at all (Windows' share mode 0, or the exclusive flock
+// that the POSIX seam honours), or a reader that lets others read and write (a shared flock).
+class Holder
+{
+public:
+    enum Kind { Exclusive, SharingReader };
+
+    Holder(const fs::path &path, Kind kind)
+    {
+#ifdef _WIN32
+        const DWORD access = kind == Exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        const DWORD share = kind == Exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        m_handle = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        REQUIRE(m_handle != INVALID_HANDLE_VALUE);
+#else
+        m_fd = ::open(path.c_str(), kind == Exclusive ? O_RDWR | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
+        REQUIRE(m_fd >= 0);
+        REQUIRE(flock(m_fd, (kind == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0);
+#endif
+    }
+    ~Holder()
+    {
+#ifdef _WIN32
+        CloseHandle(m_handle);
+#else
+        ::close(m_fd);
+#endif
+    }
+    Holder(const Holder &) = delete;
+    Holder &operator=(const Holder &) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE m_handle;
+#else
+    int m_fd;
+#endif
+};
+
+// What stands in a file's place before a test opens it.
+enum class Obstacle { None, Missing, MissingFolder, FileAsFolder, Directory, ReadOnly, Held, BeingRead, SecondName };
+
+// Puts the obstacle in place of name (in the current folder); the content a file there starts with
+// is "old". A held file stays held while the returned holder lives.
+std::unique_ptr<Holder> place(Obstacle obstacle, std::string &name)
+{
+    switch (obstacle) {
+    case Obstacle::Missing:
+        return nullptr;
+    case Obstacle::MissingFolder:
+        name = "nowhere/" + name;
+        return nullptr;
+    case Obstacle::FileAsFolder:
+        writeFile("plain", "old");
+        name = "plain/" + name;
+        return nullptr;
+    case Obstacle::Directory:
+        fs::create_directory(name);
+        return nullptr;
+    case Obstacle::None:
+    case Obstacle::ReadOnly:
+    case Obstacle::Held:
+    case Obstacle::BeingRead:
+    case Obstacle::SecondName:
+        break;
+    }
+    writeFile(name, "old");
+    if (obstacle == Obstacle::ReadOnly)
+        makeReadOnly(name);
+    if (obstacle == Obstacle::SecondName)
+        fs::create_hard_link(name, "second");
+    if (obstacle == Obstacle::Held)
+        return std::make_unique<Holder>(name, Holder::Exclusive);
+    if (obstacle == Obstacle::BeingRead)
+        return std::make_unique<Holder>(name, Holder::SharingReader);
+    return nullptr;
+}
+
+struct TextCase
+{
+    const char *name;
+    Obstacle obstacle;
+    Number error;
+};
+
+// Set when a case could not run here; main() then reports the run as skipped.
+bool skipped = false;
+
+// The folder of obstacles that only root can make (scripts in tests/seam make it), or nothing.
+fs::path obstacleFolder()
+{
+    const char *folder = std::getenv("KAVORIN_SEAM_OBSTACLES");
+    if (!folder || !*folder)
+        return {};
+    std::string path = folder;
+    // Under wine the Linux file system is drive Z:.
+    if (onWindows && path.front() == '/')
+        path = "Z:" + path;
+    return path;
+}
+
+// The obstacle made by the fixture, or empty with a message saying why the case cannot run.
+fs::path obstacle(const char *which)
+{
+    const fs::path folder = obstacleFolder();
+    if (folder.empty()) {
+        MESSAGE("skipped: KAVORIN_SEAM_OBSTACLES names no folder of obstacles");
+        skipped = true;
+        return {};
+    }
+    const fs::path why = folder / (std::string(which) + ".unavailable");
+    if (fs::exists(why)) {
+        MESSAGE("skipped: " << contentsOf(why));
+        skipped = true;
+        return {};
+    }
+    REQUIRE(fs::is_directory(folder / which));
+    return folder / which;
+}
+
+} // namespace
+
+TEST_CASE("a text file opened for reading gives the system's number when it cannot be")
+{
+    const TextCase cases[] = {
+        {"being read by another", Obstacle::BeingRead, {0, 0}},
+        {"missing", Obstacle::Missing, fileNotFound},
+        {"in a missing folder", Obstacle::MissingFolder, folderMissing},
+        {"in a file's place of a folder", Obstacle::FileAsFolder, fileAsFolder},
+        {"a directory", Obstacle::Directory, accessDenied},
+        {"held with no sharing", Obstacle::Held, heldElsewhere},
+        {"with a second name", Obstacle::SecondName, accessDenied},
+    };
+    for (const TextCase &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        std::string name = settingName;
+        const auto holder = place(row.obstacle, name);
+        fileseam::TextFile file;
+        CHECK(file.openForReading(name) == row.error.here());
+        CHECK(file.isOpen() == (row.error.here() == 0));
+    }
+}
+
+TEST_CASE("a text file that cannot be opened for writing gives the system's number and keeps its content")
+{
+    const TextCase cases[] = {
+        {"in a missing folder", Obstacle::MissingFolder, folderMissing},
+        {"in a file's place of a folder", Obstacle::FileAsFolder, fileAsFolder},
+        {"a directory", Obstacle::Directory, accessDenied},
+        {"read-only, for every user", Obstacle::ReadOnly, accessDenied},
+        {"held with no sharing", Obstacle::Held, heldElsewhere},
+        {"being read by another", Obstacle::BeingRead, heldElsewhere},
+        {"with a second name", Obstacle::SecondName, accessDenied},
+    };
+    for (const TextCase &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        std::string name = settingName;
+        {
+            const auto holder = place(row.obstacle, name);
+            fileseam::TextFile file;
+            CHECK(file.openForWriting(name) == row.error.here());
+            CHECK_FALSE(file.isOpen());
+        }
+        if (fs::is_regular_file(name))
+            CHECK(contentsOf(name) == "old");
+    }
+}
+
+TEST_CASE("a text file takes every byte value and gives it back")
+{
+    ScratchFolder scratch;
+    writeFile(settingName, std::string(1000, 'x')); // longer than what replaces it: cut, not overwritten
+    const std::string bytes = everyByte();
+    {
+        fileseam::TextFile file;
+        REQUIRE(file.openForWriting(settingName) == 0);
+        CHECK(file.write(bytes.substr(0, 100)) == 0);
+        CHECK(file.write(bytes.substr(100)) == 0);
+        CHECK(file.close() == 0);
+        CHECK_FALSE(file.isOpen());
+    }
+    CHECK(contentsOf(settingName) == bytes);
+
+    fileseam::TextFile file;
+    REQUIRE(file.openForReading(settingName) == 0);
+    // A second reader may share it.
+    fileseam::TextFile other;
+    CHECK(other.openForReading(settingName) == 0);
+    std::string read;
+    char buffer[128];
+    int error = -1;
+    for (std::ptrdiff_t got; (got = file.read(buffer, sizeof buffer, error)) > 0;)
+        read.append(buffer, std::size_t(got));
+    CHECK(error == -1);
+    CHECK(read == bytes);
+    CHECK(file.close() == 0);
+}
+
+TEST_CASE("a text file opened for writing is created when missing and released when closed")
+{
+    ScratchFolder scratch;
+    fileseam::TextFile file;
+    REQUIRE(file.openForWriting(settingName) == 0);
+    CHECK(file.write("1\r\n") == 0);
+    CHECK(file.close() == 0);
+    CHECK(contentsOf(settingName) == "1\r\n");
+    // Nobody holds it any more: it can be opened with no sharing again.
+    CHECK(file.openForWriting(settingName) == 0);
+    CHECK(file.close() == 0);
+    CHECK(contentsOf(settingName).empty());
+}
+
+TEST_CASE("a note that cannot be read gives no bytes")
+{
+    const struct
+    {
+        const char *name;
+        Obstacle obstacle;
+    } cases[] = {
+        {"missing", Obstacle::Missing},
+        {"in a missing folder", Obstacle::MissingFolder},
+        {"a directory", Obstacle::Directory},
+        {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        std::string name = noteName;
+        const auto holder = place(row.obstacle, name);
+        fileseam::NoteFile note(name);
+        std::string bytes;
+        CHECK_FALSE(note.read(1000, bytes));
+    }
+}
+
+TEST_CASE("a note is read up to its limit and released")
+{
+    const struct
+    {
+        const char *name;
+        std::size_t limit;
+        std::string expected;
+    } cases[] = {
+        {"whole", 300, everyByte().substr(0, 200)},
+        {"one beyond its size", 201, everyByte().substr(0, 200)},
+        {"cut at the limit", 100, everyByte().substr(0, 100)},
+        {"nothing asked", 0, ""},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        writeFile(noteName, everyByte().substr(0, 200));
+        fileseam::NoteFile note(noteName);
+        std::string bytes = "stale";
+        CHECK(note.read(row.limit, bytes));
+        CHECK(bytes == row.expected);
+        // Released: a file still open could not be removed on Windows.
+        CHECK(fs::remove(noteName));
+    }
+}
+
+TEST_CASE("a saved note holds exactly the bytes given")
+{
+    const struct
+    {
+        const char *name;
+        bool existing;
+        std::string bytes;
+    } cases[] = {
+        {"first save", false, "Memo1\r\n"},
+        {"every byte value", true, everyByte()},
+        {"shorter than before", true, "a"},
+        {"empty", true, ""},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        if (row.existing)
+            writeFile(noteName, std::string(1000, 'o'));
+        fileseam::NoteFile note(noteName);
+        CHECK(note.save(row.bytes) == fileseam::NoteFile::Saved::Yes);
+        CHECK(contentsOf(noteName) == row.bytes);
+        std::string back;
+        CHECK(note.read(row.bytes.size() + 1, back));
+        CHECK(back == row.bytes);
+        CHECK(namesIn(scratch.path) == noteName + "\n");
+    }
+}
+
+TEST_CASE("a note that cannot be replaced stays as it was")
+{
+    const struct
+    {
+        const char *name;
+        Obstacle obstacle;
+    } cases[] = {
+        {"read-only, for every user", Obstacle::ReadOnly},
+        {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},
+        {"a directory", Obstacle::Directory},
+        {"in a missing folder", Obstacle::MissingFolder},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        std::string name = noteName;
+        const std::string before = [&] {
+            const auto holder = place(row.obstacle, name);
+            const auto names = namesIn(scratch.path);
+            fileseam::NoteFile note(name);
+            CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
+            return names;
+        }();
+        if (fs::is_regular_file(name))
+            CHECK(contentsOf(name) == "old");
+        // No new file is left behind.
+        CHECK(namesIn(scratch.path) == before);
+    }
+}
+
+TEST_CASE("a note stays where it was first found when the current folder changes")
+{
+    ScratchFolder first;
+    writeFile(noteName, "old");
+    fileseam::NoteFile note(noteName);
+    std::string bytes;
+    REQUIRE(note.read(100, bytes));
+    {
+        ScratchFolder second;
+        CHECK(note.save("new") == fileseam::NoteFile::Saved::Yes);
+        CHECK(namesIn(second.path) == "");
+    }
+    CHECK(contentsOf(first.path / noteName) == "new");
+}
+
+TEST_SUITE("obstacles")
+{
+    TEST_CASE("a full disk fails the save and keeps the previous note whole")
+    {
+        const fs::path folder = obstacle("small-disk");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        writeFile(noteName, "old");
+        {
+            fileseam::NoteFile note(noteName);
+            CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
+        }
+        CHECK(contentsOf(noteName) == "old");
+        CHECK(namesIn(folder) == noteName + "\n");
+        fs::remove(noteName);
+    }
+
+    TEST_CASE("a full disk fails a text file's write with the system's number")
+    {
+        const fs::path folder = obstacle("small-disk");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        {
+            fileseam::TextFile file;
+            REQUIRE(file.openForWriting(settingName) == 0);
+            const int written = file.write(std::string(1024 * 1024, '1'));
+            const int closed = file.close();
+            // Some systems take the bytes and report the full disk only at the close.
+            CHECK((written != 0 ? written : closed) == diskFull.here());
+        }
+        fs::remove(settingName);
+    }
+
+    TEST_CASE("a note whose name cannot be replaced stays whole and no new file is left")
+    {
+        // The fixture's note is immutable: it can be read, and a new file beside it can be written,
+        // but nothing takes its name.
+        const fs::path folder = obstacle("fixed-note");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        const std::string before = contentsOf(noteName);
+        {
+            fileseam::NoteFile note(noteName);
+            CHECK(note.save("new") == fileseam::NoteFile::Saved::WriteFailed);
+        }
+        CHECK(contentsOf(noteName) == before);
+        CHECK(namesIn(folder) == noteName + "\n");
+    }
+
+    TEST_CASE("a FIFO in a file's place is refused at once")
+    {
+        const fs::path folder = obstacle("fifo");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        fileseam::NoteFile note(noteName);
+        std::string bytes;
+        CHECK_FALSE(note.read(1000, bytes));
+        CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
+        fileseam::TextFile file;
+        CHECK(file.openForReading(settingName) == accessDenied.here());
+        CHECK(file.openForWriting(settingName) == accessDenied.here());
+        // Nothing took their place, and nothing was left beside them. (Wine's stat() does not see
+        // a FIFO at all; its folder listing does.)
+        CHECK(namesIn(folder) == settingName + "\n" + noteName + "\n");
+    }
+}
+
+// A run whose cases could not all run here is reported to CTest as skipped, never as passed.
+int main(int argc, char **argv)
+{
+    constexpr int skippedExitCode = 77;
+    doctest::Context context(argc, argv);
+    const int failures = context.run();
+    if (context.shouldExit() || failures != 0)
+        return failures;
+    return skipped ? skippedExitCode : 0;
+}
