@@ -85,6 +85,29 @@ class MainWindowTest(WinE2ETestCase):
         self.assertEqual(self.snapshot(), before)
 
 
+def mul_div(value, numerator, denominator):
+    """Windows' MulDiv: the product's quotient rounded half away from zero."""
+    return (value * numerator + denominator // 2) // denominator
+
+
+class DenseScreenTest(WinE2ETestCase):
+    """At 120 dpi the window font becomes 14 px, and the layout grows by the height of its "0"
+    over 13: the client area by that same ratio, both ways."""
+
+    dpi = 120
+
+    def test_client_area_grows_by_one_ratio(self):
+        program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
+        geometry = self.x.geometry(window)
+        size = (geometry["width"], geometry["height"])
+        ratios = {height: (mul_div(CLIENT_SIZE[0], height, 13), mul_div(CLIENT_SIZE[1], height, 13))
+                  for height in range(14, 20)}
+        self.assertIn(size, ratios.values(), f"not 632 x 450 times one height of \"0\" over 13: {ratios}")
+        scale = size[0] / CLIENT_SIZE[0]
+        self.x.click(window, tuple(round(c * scale) for c in centre(OK_BUTTON)))
+        self.assertEqual(program.wait(10), 0)
+
+
 class AboutBoxTest(WinE2ETestCase):
     def open_about(self, program, window):
         self.x.click(window, centre(ABOUT_BUTTON))

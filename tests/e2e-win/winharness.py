@@ -51,7 +51,7 @@ class WinE2ETestCase(E2ETestCase):
         cls.x.start()
 
     def launch(self, *args, rlimits=None):
-        prefix = fresh_prefix(Path(self.dir).parent / (Path(self.dir).name + "-wine"))
+        prefix = fresh_prefix(Path(self.dir).parent / (Path(self.dir).name + "-wine"), self.dpi)
         self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
         program = WineProgram(self.x, self.dir, args, rlimits, prefix=prefix)
         self.addCleanup(program.stop)

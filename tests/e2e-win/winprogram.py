@@ -62,14 +62,17 @@ def template_prefix():
     return template
 
 
-def fresh_prefix(into):
+def fresh_prefix(into, dpi=96):
     """A prefix of one run's own in the new directory into: the template's files as hard links,
-    its registry as copies, which the run's server rewrites."""
+    its registry as copies, which the run's server rewrites; the screen's density set to dpi."""
     template = template_prefix()
     shutil.copytree(template, into, symlinks=True, copy_function=os.link)
     for hive in template.glob("*.reg"):
         (into / hive.name).unlink()
-        shutil.copy2(hive, into / hive.name)
+        text = hive.read_text(encoding="utf-8", errors="surrogateescape")
+        # Where wine keeps the density; written before its server reads the hive.
+        text = text.replace('"LogPixels"=dword:00000060', f'"LogPixels"=dword:{dpi:08x}')
+        (into / hive.name).write_text(text, encoding="utf-8", errors="surrogateescape")
     return into
 
 
