@@ -4,23 +4,14 @@
 # removed after it: the program's standard output, standard error and exit code are its own, and
 # wine's own output goes to files. CTest runs the Windows tests through this.
 # Usage: scripts/wine-run.sh program.exe [arguments...]
-#        scripts/wine-run.sh --within command [arguments...]
-# --within runs a Linux command (a test that starts several Windows programs) with WINEPREFIX set to
-# the fresh prefix; its output and exit code are passed on in the same way.
+# (A test that starts several Windows programs makes its prefixes with tests/e2e-win/wine.py.)
 # KAVORIN_WINE_KEEP=1 keeps the prefix and wine's logs (their place goes to standard error);
 # KAVORIN_WINEDEBUG sets WINEDEBUG for the program (wine's messages then join its standard error).
 set -uo pipefail
 
-usage() {
-    echo "usage: $0 program.exe [arguments...] | --within command [arguments...]" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 program.exe [arguments...]" >&2
     exit 2
-}
-[ $# -ge 1 ] || usage
-runner=(wine)
-if [ "$1" = --within ]; then
-    shift
-    [ $# -ge 1 ] || usage
-    runner=()
 fi
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/kavorin-wine.XXXXXX") || exit 125
@@ -51,7 +42,7 @@ if ! wineboot -i >"$run/wineboot.log" 2>&1 </dev/null; then
 fi
 
 # The program writes to files for the same reason; they are passed on once it has ended.
-WINEDEBUG=${KAVORIN_WINEDEBUG:--all} "${runner[@]}" "$@" >"$run/stdout" 2>"$run/stderr" </dev/null
+WINEDEBUG=${KAVORIN_WINEDEBUG:--all} wine "$@" >"$run/stdout" 2>"$run/stderr" </dev/null
 status=$?
 cat "$run/stdout"
 cat "$run/stderr" >&2

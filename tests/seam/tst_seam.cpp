@@ -444,10 +444,8 @@ TEST_CASE("a note that cannot be replaced stays as it was")
         const char *name;
         Obstacle obstacle;
     } cases[] = {
-        {"read-only, for every user", Obstacle::ReadOnly},
-        {"held with no sharing", Obstacle::Held},
-        {"being read by another", Obstacle::BeingRead},
-        {"a directory", Obstacle::Directory},
+        {"read-only, for every user", Obstacle::ReadOnly}, {"held with no sharing", Obstacle::Held},
+        {"being read by another", Obstacle::BeingRead},    {"a directory", Obstacle::Directory},
         {"in a missing folder", Obstacle::MissingFolder},
     };
     for (const auto &row : cases) {
@@ -531,6 +529,33 @@ TEST_SUITE("obstacles")
             fileseam::NoteFile note(noteName);
             CHECK(note.save("new") == fileseam::NoteFile::Saved::WriteFailed);
         }
+        CHECK(contentsOf(noteName) == before);
+        CHECK(namesIn(folder) == noteName + "\n");
+    }
+
+    TEST_CASE("a note in a folder that takes no new file is rewritten in its own file")
+    {
+        const fs::path folder = obstacle("closed-folder");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        fileseam::NoteFile note(noteName);
+        CHECK(note.save(everyByte()) == fileseam::NoteFile::Saved::Yes);
+        CHECK(contentsOf(noteName) == everyByte());
+        CHECK(note.save("a") == fileseam::NoteFile::Saved::Yes);
+        CHECK(contentsOf(noteName) == "a");
+        CHECK(namesIn(folder) == noteName + "\n");
+    }
+
+    TEST_CASE("a rewrite in the note's own file that fills the disk puts the previous note back")
+    {
+        const fs::path folder = obstacle("small-closed");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        const std::string before = contentsOf(noteName);
+        fileseam::NoteFile note(noteName);
+        CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -48,8 +49,7 @@ bool widen(std::string_view utf8, std::wstring &wide)
     if (size == 0)
         return false;
     wide.resize(std::size_t(size));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) ==
-           size;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) == size;
 }
 
 // A regular file on a disk and nothing else: a device name (CON, NUL, COM1 ...), a pipe or a
@@ -97,6 +97,43 @@ bool readAll(HANDLE file, char *data, std::size_t size)
         size -= got;
     }
     return true;
+}
+
+bool seekToStart(HANDLE file)
+{
+    return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0;
+}
+
+// A note rewritten in its own file is held in memory meanwhile; one this large is not.
+constexpr std::uint64_t inPlaceLimit = 64 * 1024 * 1024;
+
+// Rewrites the note in its own file, for a folder that takes no new file: the old text stays in
+// memory until the new one is on the disk and reads back the same, and is written back otherwise.
+fileseam::NoteFile::Saved rewriteInPlace(const std::wstring &path, std::string_view bytes)
+{
+    using Saved = fileseam::NoteFile::Saved;
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!file.isValid() || !isRegularFile(file.get(), information) || isReadOnly(information))
+        return Saved::CannotCreate;
+    const std::uint64_t size = (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (size > inPlaceLimit)
+        return Saved::CannotCreate;
+    std::string old(std::size_t(size), '\0');
+    if (!readAll(file.get(), old.data(), old.size()))
+        return Saved::CannotCreate;
+
+    const auto writeWhole = [&file](std::string_view text) {
+        return seekToStart(file.get()) && writeAll(file.get(), text) && SetEndOfFile(file.get()) &&
+               FlushFileBuffers(file.get());
+    };
+    std::string check(bytes.size(), '\0');
+    if (writeWhole(bytes) && seekToStart(file.get()) && readAll(file.get(), check.data(), check.size()) &&
+        check == bytes)
+        return Saved::Yes;
+    writeWhole(old);
+    return Saved::WriteFailed;
 }
 
 // A name for the new note beside the old one that no other save of this process or another uses.
@@ -187,8 +224,8 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     // again before the replace, which must open it itself.
     bool hasPrevious = false;
     {
-        Handle previous(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+        Handle previous(
+            CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (previous.isValid()) {
             BY_HANDLE_FILE_INFORMATION information;
             if (!isRegularFile(previous.get(), information) || isReadOnly(information))
@@ -202,11 +239,17 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     // The new file beside the note, so that the replace is a rename within one volume.
     std::wstring temporary;
     Handle file;
-    for (int attempt = 0; attempt < 100 && !file.isValid(); ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryNameFor(path);
-        file = Handle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
-        if (!file.isValid() && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+        file = Handle(
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.isValid())
+            break;
+        const DWORD error = GetLastError();
+        // A folder that takes no new file may still hold a note that can be written.
+        if (hasPrevious && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT))
+            return rewriteInPlace(path, bytes);
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             return Saved::CannotCreate;
     }
     if (!file.isValid())
@@ -219,12 +262,20 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     }
 
     // ReplaceFileW keeps the note's ACL and attributes; it fails (267) on names that are not full.
-    const bool replaced =
-        hasPrevious ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0
-                    : MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool replaced = hasPrevious ? ReplaceFileW(path.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0
+                                      : MoveFileExW(temporary.c_str(), path.c_str(),
+                                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!replaced) {
         DeleteFileW(temporary.c_str());
         return Saved::WriteFailed;
+    }
+    // ReplaceFileW has no write-through: the note's flush commits the new name to the disk too. Should
+    // it fail, the new text has the name already, but may not survive a power cut: that is no save.
+    if (hasPrevious) {
+        Handle note(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!note.isValid() || !FlushFileBuffers(note.get()))
+            return Saved::WriteFailed;
     }
     return Saved::Yes;
 }
