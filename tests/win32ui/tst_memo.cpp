@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+// The memo's gate on the real edit control: every way in keeps the text storable and within the
+// capacity, and what it holds is what a save writes.
+#include "core/errors.h"
+#include "ui/win32/memo.h"
+
+#include <doctest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Failures show the texts, control characters escaped, long ones by their size and ends.
+template <> struct doctest::StringMaker<std::u16string>
+{
+    static doctest::String convert(const std::u16string &text)
+    {
+        std::string shown = "u\"";
+        const auto add = [&shown](char16_t c) {
+            char escaped[12];
+            if (c >= 0x20 && c < 0x7f)
+                shown += char(c);
+            else
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c)), shown += escaped;
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.size() > 80 && i == 30) {
+                shown += "...(" + std::to_string(text.size()) + " characters)...";
+                i = text.size() - 30;
+            }
+            add(text[i]);
+        }
+        return (shown + "\"").c_str();
+    }
+};
+
+namespace {
+
+// A memo in a window of its own, editable, as edit mode leaves it.
+struct MemoFixture
+{
+    MemoFixture()
+    {
+        parent = CreateWindowExW(0, L"STATIC", L"test", WS_OVERLAPPEDWINDOW, 0, 0, 700, 300, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, EASTEUROPE_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
+        memo = std::make_unique<Memo>(parent, 100, RECT{18, 60, 619, 217}, font, u"Memo1\r\n");
+        memo->setReadOnly(false);
+    }
+    ~MemoFixture()
+    {
+        memo.reset();
+        DestroyWindow(parent);
+        DeleteObject(font);
+    }
+
+    std::u16string text() const
+    {
+        std::u16string result(GetWindowTextLengthW(memo->handle()) + 1, u'\0');
+        result.resize(GetWindowTextW(memo->handle(), reinterpret_cast<wchar_t *>(result.data()), int(result.size())));
+        return result;
+    }
+    void setText(std::u16string_view text) { memo->load(std::string(text.begin(), text.end())); }
+    void select(std::size_t start, std::size_t end) { SendMessageW(memo->handle(), EM_SETSEL, start, end); }
+    void replace(std::u16string_view incoming)
+    {
+        const std::u16string copy(incoming);
+        SendMessageW(memo->handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(copy.c_str()));
+    }
+    void type(char16_t character) { SendMessageW(memo->handle(), WM_CHAR, character, 1); }
+    void key(WORD virtualKey)
+    {
+        SendMessageW(memo->handle(), WM_KEYDOWN, virtualKey, 1);
+        SendMessageW(memo->handle(), WM_KEYUP, virtualKey, 0xc0000001);
+    }
+
+    HWND parent = nullptr;
+    HFONT font = nullptr;
+    std::unique_ptr<Memo> memo;
+};
+
+// ASCII text of a given shape: lines of `length` characters, `count` of them, CR LF between.
+std::u16string lines(std::size_t count, std::size_t length, char16_t letter = u'a')
+{
+    std::u16string result;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            result += u"\r\n";
+        result.append(length, letter);
+    }
+    return result;
+}
+
+constexpr auto capacity = Memo::capacity;
+
+// Exactly the capacity's bytes in lines no longer than its line length, ending with a line break.
+std::u16string fullBytes()
+{
+    const std::size_t length = capacity.lineLength - 2;
+    std::u16string text = lines(capacity.bytes / (length + 2), length) + u"\r\n";
+    REQUIRE(text.size() == capacity.bytes);
+    return text;
+}
+
+} // namespace
+
+TEST_CASE_FIXTURE(MemoFixture, "a load shows the bytes up to their first NUL, in Windows-1250")
+{
+    memo->load(std::string("P\xf8\xed\x9at\xec\r\nradek\0dal", 16));
+    CHECK(text() == u"Příště\r\nradek");
+    CHECK(memo->fileBytes() == "P\xf8\xed\x9at\xec\r\nradek");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the memo as it was")
+{
+    struct Case
+    {
+        const char *name;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"one byte too many", fullBytes() + u"x"},
+        {"one line too many", lines(capacity.lines + 1, 1)},
+        {"one line too long", lines(1, capacity.lineLength + 1)},
+    };
+    for (const Case &item : cases) {
+        CAPTURE(item.name);
+        setText(u"before");
+        CHECK_THROWS_AS(setText(item.text), EInvalidOperation);
+        CHECK(text() == u"before");
+    }
+    // The largest of each shape still loads.
+    for (const std::u16string &fits : {lines(1, capacity.lineLength), lines(capacity.lines, 1), fullBytes()}) {
+        setText(fits);
+        CHECK(text().size() == fits.size());
+    }
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "an unchanged load keeps the selection")
+{
+    setText(u"one\r\ntwo");
+    select(1, 3);
+    setText(u"one\r\ntwo");
+    DWORD start = 0, end = 0;
+    SendMessageW(memo->handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    CHECK(start == 1);
+    CHECK(end == 3);
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "a replaced selection passes the gate")
+{
+    struct Case
+    {
+        const char *name;
+        std::u16string incoming;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"Czech letters stay", u"žluťoučký kůň", u"Xžluťoučký kůňX"},
+        {"a character outside the code page is ?", u"a\u4e2db", u"Xa?bX"},
+        {"a character beyond the BMP is one ?", u"a\U0001F600b", u"Xa?bX"},
+        {"the text ends at its first NUL", std::u16string(u"ab\0cd", 5), u"XabX"},
+        {"any line break becomes CR LF", u"1\n2\r3\r\n4", u"X1\r\n2\r\n3\r\n4X"},
+    };
+    for (const Case &item : cases) {
+        CAPTURE(item.name);
+        setText(u"XX");
+        select(1, 1);
+        replace(item.incoming);
+        CHECK(text() == item.expected);
+    }
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits")
+{
+    struct Case
+    {
+        const char *name;
+        std::u16string before;
+        std::u16string incoming;
+        std::u16string expected;
+    };
+    const std::u16string full = lines(1, capacity.lineLength - 2);
+    const Case cases[] = {
+        {"the line takes two more characters", full, u"abcd", full + u"ab"},
+        {"a line break still fits", full, u"ab\r\ncd", full + u"ab\r\ncd"},
+        {"nothing fits: the text stays", full + u"ab", u"x", full + u"ab"},
+    };
+    for (const Case &item : cases) {
+        CAPTURE(item.name);
+        setText(item.before);
+        select(item.before.size(), item.before.size());
+        replace(item.incoming);
+        CHECK(text() == item.expected);
+    }
+    // The lines run out before the bytes do.
+    const std::u16string most = lines(capacity.lines - 1, 1);
+    setText(most);
+    select(most.size(), most.size());
+    replace(u"\r\nx\r\ny");
+    CHECK(text() == most + u"\r\nx");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's own keys")
+{
+    setText(u"");
+    for (const char16_t character : std::u16string(u"Řeka\u4e2d"))
+        type(character);
+    type(0xd83d); // U+1F600 as its two halves
+    type(0xde00);
+    type(u'\r');
+    type(u'z');
+    CHECK(text() == u"Řeka??\r\nz");
+    type(u'\b');
+    type(u'\b');
+    CHECK(text() == u"Řeka??");
+
+    // A full line takes no further character.
+    const std::u16string full = lines(1, capacity.lineLength);
+    setText(full);
+    select(full.size(), full.size());
+    type(u'x');
+    CHECK(text() == full);
+    // A typed character takes the place of the selection where that fits.
+    select(0, 1);
+    type(u'y');
+    CHECK(text() == u"y" + full.substr(1));
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "removing a line break that would join too long a line is refused")
+{
+    const std::u16string half = lines(1, capacity.lineLength / 2 + 1);
+    const std::u16string twoLines = half + u"\r\n" + half;
+    struct Case
+    {
+        const char *name;
+        std::size_t caret;
+        WORD key;
+        char16_t character;
+    };
+    const Case cases[] = {
+        {"Backspace at a line's start", half.size() + 2, 0, u'\b'},
+        {"Delete at a line's end", half.size(), VK_DELETE, 0},
+    };
+    for (const Case &item : cases) {
+        CAPTURE(item.name);
+        setText(twoLines);
+        select(item.caret, item.caret);
+        if (item.key)
+            key(item.key);
+        else
+            type(item.character);
+        CHECK(text() == twoLines);
+    }
+    // Where the joined line fits, the break goes.
+    setText(u"ab\r\ncd");
+    select(4, 4);
+    type(u'\b');
+    CHECK(text() == u"abcd");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "a read-only memo takes nothing typed or pasted")
+{
+    setText(u"keep");
+    memo->setReadOnly(true);
+    select(4, 4);
+    type(u'x');
+    SendMessageW(memo->handle(), WM_PASTE, 0, 0);
+    CHECK(text() == u"keep");
+}
