@@ -103,8 +103,7 @@ class DenseScreenTest(WinE2ETestCase):
         ratios = {height: (mul_div(CLIENT_SIZE[0], height, 13), mul_div(CLIENT_SIZE[1], height, 13))
                   for height in range(14, 20)}
         self.assertIn(size, ratios.values(), f"not 632 x 450 times one height of \"0\" over 13: {ratios}")
-        scale = size[0] / CLIENT_SIZE[0]
-        self.x.click(window, tuple(round(c * scale) for c in centre(OK_BUTTON)))
+        self.x.click(window, centre(OK_BUTTON))
         self.assertEqual(program.wait(10), 0)
 
 

@@ -23,6 +23,7 @@ from harness import (ABOUT_BUTTON, BOX_TITLE, CANCEL_BUTTON, CHECK_BOX_INDICATOR
                      MEMO, NOTE, OK_BUTTON, SAVE_BUTTON, SETTING, E2ETestCase, centre)
 from processes import WINDOW_TIMEOUT, poll_until  # noqa: F401
 from screen import is_dark  # noqa: F401
+from xsession import XSession
 
 CLIENT_SIZE = (632, 450)
 EMPTY_MARKER = "kavorin-e2ewin: nothing copied"
@@ -39,8 +40,27 @@ def is_reddish(rgb):
     return r > 150 and g < 100 and b < 100
 
 
+class WineSession(XSession):
+    """The Linux suite's X session, clicking the main window where its layout is at the size the
+    window has: a window that is not 632 x 450 fails the test of its size, not every click."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.scale = {}  # window -> its size over the designed size
+
+    def click(self, window, point):
+        scale = self.scale.get(window, 1)
+        super().click(window, (round(point[0] * scale), round(point[1] * scale)))
+
+    def scaled(self, window, rect):
+        scale = self.scale.get(window, 1)
+        return tuple(round(c * scale) for c in rect)
+
+
 class WinE2ETestCase(E2ETestCase):
     """One X session per test class; a scratch directory and a wine prefix per program run."""
+
+    session_class = WineSession
 
     @classmethod
     def setUpClass(cls):
@@ -64,9 +84,17 @@ class WinE2ETestCase(E2ETestCase):
         if program.appeared is None:
             program.appeared = time.monotonic()
         self.x.wait_settled(window)
-        poll_until(lambda: self.x.image(window).count((240, 6, 170, 40), lambda rgb: rgb == (0, 0, 255)) > 50,
+        self.x.scale[window] = self.x.geometry(window)["width"] / CLIENT_SIZE[0]
+        heading = self.x.scaled(window, (240, 6, 170, 40))
+        poll_until(lambda: self.x.image(window).count(heading, lambda rgb: rgb == (0, 0, 255)) > 50,
                    WINDOW_TIMEOUT, 0.1, "the window to be drawn")
         return window
+
+    def ticked(self, window):
+        return self.x.image(window).count(self.x.scaled(window, CHECK_BOX_INDICATOR), is_dark) > 8
+
+    def banner_shown(self, window):
+        return self.x.image(window).pixel(*self.x.scaled(window, (70, 20))) == (0, 0, 0)
 
     def assert_box_says(self, program, box, texts):
         """The boxes shown so far said texts, in order; box, the last, is captioned as the
