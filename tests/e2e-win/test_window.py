@@ -73,11 +73,13 @@ class MainWindowTest(WinE2ETestCase):
         self.assertTrue(lines[3].startswith("URL: "), lines[3])
         self.assertTrue(lines[4].startswith("E-mail: "), lines[4])
         self.assertNotIn("\r\n", text)
-        # No icon: nothing in the box has a colour of its own.
+        # No icon: nothing coloured where a box puts its icon, left of the text (the themed OK
+        # button below has a coloured frame).
         poll_until(lambda: self.x.image(box).count((0, 0, 40, 40), lambda rgb: rgb != (0, 0, 0)) > 0,
                    WINDOW_TIMEOUT, 0.1, "the box to be drawn")
         image = self.x.image(box)
-        self.assertEqual(image.count((0, 0, image.width, image.height), is_coloured), 0, "an icon in the about box")
+        self.assertEqual(image.count((0, 0, min(60, image.width), min(60, image.height - 40)), is_coloured), 0,
+                         "an icon in the about box")
         self.x.activate(box)
         self.x.key("Escape")
         self.assert_box_closes(box)

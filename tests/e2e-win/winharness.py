@@ -48,6 +48,15 @@ class WineSession(XSession):
         super().__init__(*args, **kwargs)
         self.scale = {}  # window -> its size over the designed size
 
+    def windows(self, title, visible=True):
+        """The windows titled title; visible ones only, unless visible is false. The program's
+        application window carries the title of the boxes and is mapped too, but with no area
+        a person could see."""
+        found = super().windows(title, visible)
+        if not visible:
+            return found
+        return [w for w in found if min(self.geometry(w)["width"], self.geometry(w)["height"]) > 2]
+
     def click(self, window, point):
         scale = self.scale.get(window, 1)
         super().click(window, (round(point[0] * scale), round(point[1] * scale)))
