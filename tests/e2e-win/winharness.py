@@ -103,7 +103,9 @@ class WinE2ETestCase(E2ETestCase):
         return self.x.image(window).count(self.x.scaled(window, CHECK_BOX_INDICATOR), is_dark) > 8
 
     def banner_shown(self, window):
-        return self.x.image(window).pixel(*self.x.scaled(window, (70, 20))) == (0, 0, 0)
+        """Whether the black bar of "  Úprava textu aktivní  " shows: mostly black where it stands."""
+        left, top, width, height = self.x.scaled(window, (64, 16, 153, 16))
+        return self.x.image(window).count((left, top, width, height), lambda rgb: rgb == (0, 0, 0)) > width * height // 2
 
     def assert_box_says(self, program, box, texts):
         """The boxes shown so far said texts, in order; box, the last, is captioned as the
