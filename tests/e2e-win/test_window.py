@@ -174,15 +174,16 @@ class ExitTest(WinE2ETestCase):
                 self.assertEqual(program.wait(20), 0, program.wine_messages())
                 self.assertEqual(self.snapshot(), before)
 
-    def test_ok_in_edit_mode_drops_the_edit(self):
+    def test_closing_in_edit_mode_drops_the_edit(self):
+        # " OK" lies under "Uložit text" in edit mode, out of the mouse's and the tab order's
+        # reach; the way out with a changed text is the task bar's Close (or the tick).
         program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
         before = self.snapshot()
         self.enter_edit_mode(window)
         self.replace_memo_text(window, "nic neuložit")
         self.assertEqual(self.memo_text(window), "nic neuložit")
-        # " OK" lies under "Uložit text" but keeps its place after the memo in the tab order.
-        self.x.key("Tab", "Return")
-        self.assertEqual(program.wait(10), 0)
+        self.x.request_close(window)
+        self.assertEqual(program.wait(20), 0)
         self.assertEqual(self.snapshot(), before)
 
 

@@ -53,6 +53,10 @@ def template_prefix():
             with open(building / "wineboot.log", "wb") as log:
                 subprocess.run([WINE, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=log, timeout=300, check=True)
+                # Debian's wine does not read fonts-wine's folder: the faces the program names (MS
+                # Sans Serif) go where Windows keeps them, so that it measures the fonts it asks for.
+                for font in Path("/usr/share/wine/fonts").glob("*"):
+                    shutil.copy(font, building / "prefix" / "drive_c" / "windows" / "Fonts")
                 # The registry reaches the disk when the server ends.
                 subprocess.run([WINESERVER, "-w"], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=log, timeout=300)
