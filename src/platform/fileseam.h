@@ -61,8 +61,10 @@ public:
     // meanwhile but not write it.
     int openForReading(std::string_view name);
 
-    // openForWriting - creates the file or cuts it to zero, once it is held with no sharing;
-    // a read-only file is access denied (5) for every user, root included.
+    // openForWriting - creates the file or cuts it to zero, once it is held so that no other
+    // program may write it (on Windows others may still read it, as they may while it is read;
+    // POSIX has no such share mode and holds it exclusively); a read-only file is access denied
+    // (5) for every user, root included.
     int openForWriting(std::string_view name);
 
     // read - up to size bytes: how many were read, 0 at the end, -1 with error set on failure.

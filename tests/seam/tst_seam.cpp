@@ -50,6 +50,9 @@ constexpr Number accessDenied{5, 5};
 // A file held with no sharing: the sharing violation, or flock's EWOULDBLOCK.
 constexpr Number heldElsewhere{32, 11};
 constexpr Number diskFull{112, 28};
+// A reader that lets others write: a rewrite, which lets others read, goes ahead beside it on
+// Windows; on POSIX the rewrite's exclusive flock meets the reader's shared one.
+constexpr Number readerLetsWrite{0, 11};
 
 const std::string noteName = "kavor_l.dat";
 const std::string settingName = "Kavor_l.vyp";
@@ -289,7 +292,7 @@ TEST_CASE("a text file opened for reading gives the system's number when it cann
     }
 }
 
-TEST_CASE("a text file that cannot be opened for writing gives the system's number and keeps its content")
+TEST_CASE("a text file opened for writing beside an obstacle gives the system's number; one refused keeps its content")
 {
     const TextCase cases[] = {
         {"in a missing folder", Obstacle::MissingFolder, folderMissing},
@@ -297,7 +300,7 @@ TEST_CASE("a text file that cannot be opened for writing gives the system's numb
         {"a directory", Obstacle::Directory, accessDenied},
         {"read-only, for every user", Obstacle::ReadOnly, accessDenied},
         {"held with no sharing", Obstacle::Held, heldElsewhere},
-        {"being read by another", Obstacle::BeingRead, heldElsewhere},
+        {"being read by another that lets others write", Obstacle::BeingRead, readerLetsWrite},
         {"with a second name", Obstacle::SecondName, accessDenied},
     };
     for (const TextCase &row : cases) {
@@ -308,9 +311,9 @@ TEST_CASE("a text file that cannot be opened for writing gives the system's numb
             const auto holder = place(row.obstacle, name);
             fileseam::TextFile file;
             CHECK(file.openForWriting(name) == row.error.here());
-            CHECK_FALSE(file.isOpen());
+            CHECK(file.isOpen() == (row.error.here() == 0));
         }
-        if (fs::is_regular_file(name))
+        if (row.error.here() != 0 && fs::is_regular_file(name))
             CHECK(contentsOf(name) == "old");
     }
 }

@@ -330,11 +330,11 @@ int TextFile::openForReading(std::string_view name)
 int TextFile::openForWriting(std::string_view name)
 {
     close();
-    // Opened without cutting it: only once it is held, and known to be no read-only file, is it
-    // cut to zero.
+    // Shared for reading, as the file is while it is read. Opened without cutting it: only once
+    // it is held, and known to be no read-only file, is it cut to zero.
     ::Handle file;
     BY_HANDLE_FILE_INFORMATION information;
-    if (const int error = openText(name, GENERIC_WRITE, 0, OPEN_ALWAYS, file, information))
+    if (const int error = openText(name, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS, file, information))
         return error;
     if (isReadOnly(information))
         return ERROR_ACCESS_DENIED;
