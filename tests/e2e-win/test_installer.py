@@ -51,8 +51,8 @@ class Installer(unittest.TestCase):
         self.assertEqual(result.code, 0, result.err)
         # The uninstaller copies itself away and goes on from there: it has ended when the folder
         # it removes is gone.
-        self.assertTrue(wine.wait_until(lambda: not installed.exists(), timeout=60),
-                        f"left behind: {sorted(p.name for p in installed.iterdir()) if installed.exists() else ''}")
+        wine.poll_until(lambda: not installed.exists(), timeout=60, interval=0.2,
+                        message=f"the uninstaller to remove {installed}")
         self.assertFalse(shortcut.exists(), "the shortcut stays")
         self.assertFalse(self.registered(), "the entry among the installed programs stays")
         self.assertEqual(note.read_bytes(), b"the user's note\r\n")

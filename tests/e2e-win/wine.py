@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
-"""Windows programs under wine, each test case in a wine prefix of its own.
+"""Windows programs run to their end under wine (the installer and what it installs), each test
+case in a wine prefix made fresh for it. The program's own runs on a display are winprogram.py's.
 
 Every wine process writes to files, never to the test's own pipes: wine's helper processes
-(wineserver, services, explorer) inherit them and would keep them open after the program ends.
-The display, window manager and the person at the keyboard come from the Linux suite
-(tests/e2e/xsession.py)."""
+(wineserver, services, explorer) inherit them and would keep them open after the program ends."""
 
 import os
 import pathlib
@@ -12,12 +11,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from dataclasses import dataclass
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "e2e"))
 
-from processes import end_group  # noqa: E402,F401  (tests/e2e, found through the path above)
+from processes import poll_until  # noqa: E402,F401  (tests/e2e, found through the path above)
 
 
 @dataclass
@@ -79,59 +77,3 @@ class Prefix:
         if result.code != 0 or not result.out.strip():
             raise RuntimeError(f"winepath cannot place {windows_path}: {result.err}")
         return pathlib.Path(result.out.strip())
-
-
-class WineProgram:
-    """One run of a Windows program under wine in a directory, on a session's display; the same
-    calls as tests/e2e's Program, so XSession.wait_window can watch it."""
-
-    def __init__(self, prefix, session, exe, directory, args=()):
-        self.prefix, self.session, self.exe = prefix, session, exe
-        self.directory = directory
-        self.args = list(args)
-        self.process = None
-        self.started = self.ended = None
-        self._stderr = tempfile.TemporaryFile()
-
-    def start(self):
-        self.started = time.monotonic()
-        env = self.prefix.env(self.session.env() if self.session else None)
-        self.process = subprocess.Popen(["wine", str(self.exe), *self.args], cwd=self.directory, env=env,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=self._stderr, start_new_session=True)
-        return self
-
-    def poll(self):
-        code = self.process.poll()
-        if code is not None and self.ended is None:
-            self.ended = time.monotonic()
-        return code
-
-    def wait(self, timeout):
-        """The exit code; fails the test if the program still runs after timeout seconds."""
-        try:
-            code = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f"the program still runs after {timeout} s") from None
-        if self.ended is None:
-            self.ended = time.monotonic()
-        return code
-
-    def stderr_text(self):
-        self._stderr.seek(0)
-        return self._stderr.read().decode(errors="replace")
-
-    def stop(self):
-        if self.process is not None:
-            end_group(self.process, grace=0.5)
-        self._stderr.close()
-
-
-def wait_until(condition, timeout, step=0.2):
-    """Polls condition until it holds or timeout seconds pass; its last value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value or time.monotonic() >= deadline:
-            return value
-        time.sleep(step)
