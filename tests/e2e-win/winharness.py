@@ -11,6 +11,7 @@ window's style, not by the buttons metacity draws."""
 
 import os
 import shutil
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -87,8 +88,10 @@ class WinE2ETestCase(E2ETestCase):
         cls.x.start()
 
     def launch(self, *args, rlimits=None):
-        prefix = fresh_prefix(Path(self.dir).parent / (Path(self.dir).name + "-wine"), self.dpi)
-        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        # A prefix per run, a second start in the same directory too.
+        home = Path(tempfile.mkdtemp(prefix=Path(self.dir).name + "-wine-", dir=Path(self.dir).parent))
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        prefix = fresh_prefix(home / "prefix", self.dpi)
         program = WineProgram(self.x, self.dir, args, rlimits, prefix=prefix)
         self.addCleanup(program.stop)
         self._programs.append(program)
