@@ -7,11 +7,21 @@ import unittest
 from winharness import (CANCEL_BUTTON, MAIN_TITLE, NOTE, OK_BUTTON, SETTING, WINDOW_TIMEOUT, WinE2ETestCase,
                         centre, cp1250_text, poll_until)
 
-# Every byte but NUL, which ends a note.
-EVERY_BYTE = bytes(range(1, 256))
-# The same without line-break bytes, and with one CR LF in the middle.
-EVERY_BYTE_CRLF = EVERY_BYTE.replace(b"\n", b"").replace(b"\r", b"")
-EVERY_BYTE_CRLF = EVERY_BYTE_CRLF[:100] + b"\r\n" + EVERY_BYTE_CRLF[100:]
+
+def lettered_lines(data, length=16):
+    """data's bytes in order, each after an "x", in lines of length bytes joined by CR LF: short
+    enough that the memo never wraps them. Wine 8's text layout crashes the program on a spacing
+    accent such as "ˇ" or "˛" at the start of a line or after some other characters (a no-break
+    space, "±"): positioning a mark on a mark in Liberation Sans, which it picks for MS Sans Serif
+    in Central European, it reads past its tables. After a letter an accent is safe."""
+    return b"\r\n".join(b"".join(b"x" + data[i + j:i + j + 1] for j in range(min(length, len(data) - i)))
+                         for i in range(0, len(data), length))
+
+
+# Every byte but NUL, which ends a note; its LF (0x0A) and CR (0x0D) alone.
+EVERY_BYTE = lettered_lines(bytes(range(1, 256)))
+# The same without line-break bytes: CR LF breaks only.
+EVERY_BYTE_CRLF = lettered_lines(bytes(range(1, 256)).replace(b"\n", b"").replace(b"\r", b""))
 
 
 def with_crlf(data):
@@ -23,7 +33,7 @@ class RoundTripTest(WinE2ETestCase):
     def test_loaded_note_is_saved_unchanged(self):
         cases = [
             # name, the note's bytes
-            ("every byte, CR LF line break", EVERY_BYTE_CRLF),
+            ("every byte, CR LF line breaks", EVERY_BYTE_CRLF),
             # Its LF (0x0A) and its CR (0x0D) stand alone: each becomes CR LF.
             ("every byte in order", EVERY_BYTE),
             ("final line break kept", b"a\r\nb\r\n"),

@@ -11,6 +11,7 @@ window's style, not by the buttons metacity draws."""
 
 import os
 import shutil
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -26,6 +27,9 @@ from screen import is_dark  # noqa: F401
 from xsession import XSession
 
 CLIENT_SIZE = (632, 450)
+# Inside the 13-pixel box wine draws at the check box's left, centred in its 17-pixel height,
+# clear of the frame's rounded corners.
+CHECK_BOX_INSIDE = (CHECK_BOX_INDICATOR[0] + 2, CHECK_BOX_INDICATOR[1] + 3, 9, 9)
 EMPTY_MARKER = "kavorin-e2ewin: nothing copied"
 
 
@@ -33,6 +37,10 @@ def cp1250_text(data):
     """The text a note's bytes stand for: Windows-1250, its five unassigned bytes kept as the
     control characters of the same number, as Windows maps them."""
     return "".join(bytes([b]).decode("cp1250", errors="ignore") or chr(b) for b in data)
+
+
+def is_marked(rgb):
+    return min(rgb) < 128
 
 
 def is_reddish(rgb):
@@ -80,8 +88,10 @@ class WinE2ETestCase(E2ETestCase):
         cls.x.start()
 
     def launch(self, *args, rlimits=None):
-        prefix = fresh_prefix(Path(self.dir).parent / (Path(self.dir).name + "-wine"), self.dpi)
-        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        # A prefix per run, a second start in the same directory too.
+        home = Path(tempfile.mkdtemp(prefix=Path(self.dir).name + "-wine-", dir=Path(self.dir).parent))
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        prefix = fresh_prefix(home / "prefix", self.dpi)
         program = WineProgram(self.x, self.dir, args, rlimits, prefix=prefix)
         self.addCleanup(program.stop)
         self._programs.append(program)
@@ -100,7 +110,10 @@ class WinE2ETestCase(E2ETestCase):
         return window
 
     def ticked(self, window):
-        return self.x.image(window).count(self.x.scaled(window, CHECK_BOX_INDICATOR), is_dark) > 8
+        """Whether the check box shows its mark: wine's is a thin smoothed stroke, black, or blue
+        under the mouse, some eight strong pixels inside a white box with a rounded frame. The
+        focus rectangle round the caption lies beside the box, out of the count."""
+        return self.x.image(window).count(self.x.scaled(window, CHECK_BOX_INSIDE), is_marked) > 4
 
     def banner_shown(self, window):
         """Whether the black bar of "  Úprava textu aktivní  " shows: mostly black where it stands."""
