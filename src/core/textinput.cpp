@@ -4,15 +4,17 @@
 #include "core/errors.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int endOfText = -1;
 constexpr char softEof = 0x1a;
 
-} // namespace
-
+// One word as a decimal (optional sign, -2147483647 to 2147483647) or "$"-hexadecimal (at most 8
+// significant digits, read as signed) integer; nothing when it is neither.
 std::optional<std::int32_t> parseInteger(std::string_view word)
 {
     if (word.starts_with('$')) {
@@ -58,6 +60,8 @@ std::optional<std::int32_t> parseInteger(std::string_view word)
     }
     return std::int32_t(negative ? -value : value);
 }
+
+} // namespace
 
 int TextInput::peek()
 {

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 // The reading half of a text file with pending I/O errors, over any source of bytes: a buffer of
 // 128 bytes, the integer word and the rest of the line. Failures do not throw: they set the
@@ -54,7 +52,3 @@ private:
     std::uint64_t m_consumed = 0;
     bool m_endOfData = false;
 };
-
-// parseInteger - one word as a decimal (optional sign, -2147483647 to 2147483647) or "$"-
-// hexadecimal (at most 8 significant digits, read as signed) integer; nothing when it is neither.
-std::optional<std::int32_t> parseInteger(std::string_view word);
