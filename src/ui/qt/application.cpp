@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -113,6 +114,17 @@ void runWithoutDescriptorHungryParts()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+// Qt hands large anti-aliased fills to its global thread pool, which starts a thread per core for
+// them and lets each go after 30 s without work; every thread it starts takes a descriptor for its
+// wake-up. Where descriptors are scarce, a paint that finds none for a new thread ends the program
+// with a fatal error, long after the start. One painting thread, kept for good, is taken by the
+// first paint and needs nothing later.
+void paintInOneLastingThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+}
+
 // When Qt's start leaves no descriptor free, neither the fonts nor the note can be read, and the
 // window would show empty boxes: the program cannot run at all.
 void requireFreeDescriptor()
@@ -156,6 +168,7 @@ Application::Application(const char *command) : QApplication(commandLine(command
     // The question starts Qt's accessibility thread, the last descriptor of Qt's own start, which
     // the first label would start anyway.
     QAccessible::isActive();
+    paintInOneLastingThread();
     requireFreeDescriptor();
 }
 
