@@ -41,6 +41,8 @@ LOADED_NOTES = [
     ("every byte, CR LF line breaks", EVERY_BYTE_CRLF),
     # Its LF (0x0A) and its CR (0x0D) stand alone: each becomes CR LF.
     ("every byte in order", EVERY_BYTE),
+    ("final line break kept", b"a\r\nb\r\n"),
+    ("none added", b"a\r\nb"),
     ("LF CR is two breaks", b"a\n\rb"),
     ("empty", b""),
     # Nothing from the first NUL on reaches the memo, so a save leaves it out.
@@ -54,6 +56,7 @@ ENTERED_TEXTS = [
     ("capitals and a blank line", "entered", "ŠŤÁVA\nje\n\nzdravá", b"\x8a\x8d\xc1VA\r\nje\r\n\r\nzdrav\xe1"),
     # A line break entered last is kept; none is added when there is none.
     ("final line break", "entered", "konec řádku\n", b"konec \xf8\xe1dku\r\n"),
+    ("Czech, final line break", "entered", PANGRAM + "\n", "Příliš žluťoučký kůň\r\núpěl ďábelské ódy\r\n".encode("cp1250")),
     # Storable outside the letters: the euro sign and sharp s have Windows-1250 codes.
     ("euro sign and sharp s", "entered", "cena 5 € · ß", "cena 5 € · ß".encode("cp1250")),
     # What Windows-1250 cannot store is a question mark already in the memo.
