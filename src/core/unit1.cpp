@@ -49,11 +49,11 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-template <typename Step> bool TForm1::run(Handler handler, Step &&step)
+template <typename Step> void TForm1::run(Handler handler, Step &&step)
 {
     bool &running = m_running[static_cast<std::size_t>(handler)];
     if (running)
-        return false;
+        return;
     const Raised whileRunning(running);
     // The box is shown while the handler still counts as running: its nested event loop must
     // not enter the handler again.
@@ -62,7 +62,6 @@ template <typename Step> bool TForm1::run(Handler handler, Step &&step)
     } catch (const std::exception &failure) {
         m_view.showErrorBox(errorBoxText(failureMessage(failure)));
     }
-    return true;
 }
 
 void TForm1::create()
