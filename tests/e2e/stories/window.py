@@ -3,8 +3,8 @@
 
 import time
 
-from harness import (ABOUT_BUTTON, BOX_TITLE, CHECK_BOX_INDICATOR, MAIN_TITLE, OK_BUTTON, SETTING, WINDOW_TIMEOUT,
-                     centre, poll_until)
+from harness import (ABOUT_BUTTON, BOX_TITLE, CHECK_BOX_INDICATOR, MAIN_TITLE, NOTE, OK_BUTTON, SETTING,
+                     WINDOW_TIMEOUT, centre, poll_until)
 
 # Two lines, no final line break, and bytes that are not UTF-8.
 NOTE_BYTES = "Zítra v 8:00\r\nzavolat do kanceláře".encode("cp1250")
@@ -162,17 +162,16 @@ class ExitStories:
         self.replace_memo_text(window, text)
         return program, window, before
 
-    def test_keyboard_cannot_reach_ok_in_edit_mode(self):
-        program, window, before = self.start_an_edit("nic neuložit")
-        # " OK" and " Změnit text" lie under "Uložit text": Tab from the memo passes over them to
-        # the next button, "Informace o programu", and Return opens its box instead of ending the
-        # program with the typed text.
+    def test_keyboard_cannot_reach_the_covered_buttons_in_edit_mode(self):
+        program, window, before = self.start_an_edit("nic neztratit")
+        # " OK", " Změnit text" and "Informace o programu" lie under "Uložit text" and "Storno":
+        # Tab from the memo passes over all three to "Uložit text", and Return saves the typed
+        # text, instead of ending the program without it or opening a box from an unseen button.
         self.x.key("Tab", "Return")
-        box = self.wait_box(program)
+        poll_until(lambda: not self.banner_shown(window), WINDOW_TIMEOUT, message="normal mode")
         self.assertIsNone(program.poll(), "the program ended")
-        self.close_box(box)
-        self.assertEqual(self.memo_text(window), "nic neuložit")
-        self.assertEqual(self.snapshot(), before)
+        self.assertEqual(self.read(NOTE), b"nic neztratit")
+        self.assertEqual(self.read(SETTING), before[SETTING])
 
     def test_closing_in_edit_mode_drops_the_edit(self):
         # " OK" lies under "Uložit text" in edit mode, out of the mouse's and the tab order's
