@@ -6,8 +6,8 @@
 ; upgrade goes where the installed copy is, and a copy that is moved elsewhere is removed first.
 ; Switches: /S, /D=folder, /AllUsers, /CurrentUser, /LogOn and /NoLogOn (the shortcut in the
 ; user's Startup folder; an upgrade keeps what was there).
-; dist/windows/CMakeLists.txt runs makensis with VERSION, EXE, ICON, LICENSE, COPYRIGHT and
-; OUTFILE defined.
+; dist/windows/CMakeLists.txt runs makensis with VERSION, EXE, ICON, WIZARD, LICENSE, COPYRIGHT
+; and OUTFILE defined.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -31,6 +31,8 @@ RequestExecutionLevel user
 ; user's note folder, which the shared Start-menu shortcut starts the program in.
 !define ACTIVE_SETUP_KEY "Software\Microsoft\Active Setup\Installed Components\${PRODUCT}"
 !define SHORTCUT "${PRODUCT}.lnk"
+; Active Setup compares versions written with commas.
+!searchreplace ACTIVE_SETUP_VERSION "${VERSION}" "." ","
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -45,6 +47,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 !define MUI_FINISHPAGE_RUN
@@ -181,7 +184,7 @@ Section "-${PRODUCT}"
         StrCpy $OUTDIR "%APPDATA%\${PRODUCT}"
         WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "" "${PRODUCT}"
         WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "StubPath" '"$INSTDIR\uninstall.exe" /NoteFolder _?=$INSTDIR'
-        WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "Version" "${VERSION}"
+        WriteRegStr HKLM "${ACTIVE_SETUP_KEY}" "Version" "${ACTIVE_SETUP_VERSION}"
         WriteRegDWORD HKLM "${ACTIVE_SETUP_KEY}" "IsInstalled" 1
     ${EndIf}
     CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\kavorinlumex.exe"

@@ -17,11 +17,13 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import wine
+import xsession
 
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\KavorinLumex"
 ACTIVE_SETUP_KEY = r"Software\Microsoft\Active Setup\Installed Components\KavorinLumex"
@@ -138,6 +140,9 @@ class InstallerCase(unittest.TestCase):
     def setUp(self):
         self.installer = env_path("KAVORIN_INSTALLER")
         self.program = env_path("KAVORIN_EXE")
+        self.use_fresh_prefix()
+
+    def use_fresh_prefix(self):
         self.prefix = wine.Prefix().start()
         self.addCleanup(self.prefix.stop)
         self.appdata = self.prefix.variable("APPDATA")
@@ -276,6 +281,8 @@ class AllUsers(InstallerCase):
         query = self.prefix.run(["reg", "query", rf"HKLM\{ACTIVE_SETUP_KEY}", "/v", "StubPath"])
         self.assertEqual(query.code, 0, "no per-user set-up registered")
         stub = re.search(r"REG_SZ\s{4}(.*)", query.out).group(1).strip()
+        version = self.prefix.run(["reg", "query", rf"HKLM\{ACTIVE_SETUP_KEY}", "/v", "Version"]).out
+        self.assertRegex(version, r"REG_SZ\s{4}" + VERSION.replace(".", ",") + r"\s*$", "a version Active Setup cannot compare")
         self.user_folder_path().rmdir()
         # As Windows runs it: one command line, unquoted by nobody.
         script = self.prefix.unix_path(r"C:\windows\temp") / "stub.cmd"
@@ -293,10 +300,51 @@ class AllUsers(InstallerCase):
         self.assertEqual((self.user_folder_path() / "kavor_l.dat").read_bytes(), NOTE)
 
     def test_upgrade_of_an_install_for_all_users_stays_one(self):
-        self.install("/AllUsers", "/LogOn")
+        folder = r"C:\Shared\KavorinLumex"
+        self.install("/AllUsers", "/LogOn", f"/D={folder}")
         self.install()
-        self.assert_installed_in(self.programs_folder, "HKLM")
-        self.assert_shortcut(self.log_on_shortcut, self.programs_folder, self.user_folder)
+        self.assert_installed_in(folder, "HKLM")
+        self.assertFalse(self.prefix.unix_path(self.programs_folder).exists(), "a second copy in Program Files")
+        self.assert_shortcut(self.log_on_shortcut, folder, self.user_folder)
+
+
+class Pages(InstallerCase):
+    """The installer's pages as a person goes through them, taking what each offers with Enter."""
+
+    def test_defaults_install_for_the_user_and_the_finish_page_starts_the_program(self):
+        # The captions end in a blank: the language files' own "$(^Name) Setup" leaves a space for
+        # a sub-caption.
+        for number, (language, title) in enumerate((("en_US.UTF-8", "KavorinLumex Setup "),
+                                                     ("cs_CZ.UTF-8", "Instalace KavorinLumex "))):
+            with self.subTest(language):
+                if number:
+                    self.use_fresh_prefix()
+                x = xsession.XSession(1024, 768)
+                x.start()
+                self.addCleanup(x.stop)
+                env = x.env()
+                env.update(LANG=language, LC_ALL=language)
+                setup = self.prefix.launch([self.installer], base_env=env)
+                window = x.wait_window(title)
+                # The licence, for whom, start at log-on, the folder; then it installs.
+                for _ in range(4):
+                    x.activate(window)
+                    x.key("Return")
+                    time.sleep(1.5)
+                wine.poll_until(lambda: "InstallLocation" in self.entry("HKCU"), timeout=60, interval=0.5,
+                                message="the install for this user")
+                self.assertIsNone(setup.poll(), "the installer ended before its finish page")
+                self.assertEqual(self.entry("HKLM"), {})
+                self.assertFalse(self.log_on_shortcut.exists(), "it starts at log-on unasked")
+                # The finish page's "start it now" is ticked.
+                time.sleep(1.5)
+                x.activate(window)
+                x.key("Return")
+                started = wine.poll_until(lambda: self.prefix.processes("kavorinlumex.exe"), timeout=60,
+                                          interval=0.5, message="the program to start")
+                self.assertEqual(list(started.values()), [self.user_folder_path().resolve()])
+                setup.kill()
+                setup.wait(60)
 
 
 class Resources(unittest.TestCase):
