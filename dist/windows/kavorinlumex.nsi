@@ -1,9 +1,10 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer. By default it installs for the user who runs it and needs no
 ; administrator: the program into the user's own programs folder, the shortcuts and the Uninstall
-; entry into the user's profile and HKCU. For all users (/AllUsers, or the choice on its first
-; page) it installs into Program Files under HKLM, and asks Windows for an administrator then. An
-; upgrade goes where the installed copy is, and a copy that is moved elsewhere is removed first.
+; entry into the user's profile and HKCU. For all users (/AllUsers, or the choice on the page
+; after the licence) it installs into Program Files under HKLM, and asks Windows for an
+; administrator then. An upgrade goes where the installed copy is, and a copy that is moved
+; elsewhere is removed first.
 ; Switches: /S, /D=folder, /AllUsers, /CurrentUser, /LogOn and /NoLogOn (the shortcut in the
 ; user's Startup folder; an upgrade keeps what was there).
 ; dist/windows/CMakeLists.txt runs makensis with VERSION, EXE, ICON, WIZARD, LICENSE, COPYRIGHT
