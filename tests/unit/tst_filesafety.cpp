@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -242,31 +243,55 @@ private Q_SLOTS:
         QCOMPARE(readBytes("elsewhere"), QByteArray("new note\r\n"));
     }
 
-    // An ordinary user saving a note they may write but not replace: another user's note, or one
-    // in a folder they cannot create files in. It is rewritten in place and stays its owner's.
+    // An ordinary user saving a note they may write but not replace: another user's note, one in
+    // a folder they cannot create files in, their own note whose group they are not in (a new file
+    // cannot be given it), or one with an attribute only root may set. It is rewritten in place
+    // and keeps all it had; no copy of the old text is left, beside it or in the state folder.
     void noteTheUserMayWriteButNotReplace_data()
     {
         QTest::addColumn<uint>("noteUid");
+        QTest::addColumn<uint>("noteGid");
+        QTest::addColumn<uint>("folderUid");
         QTest::addColumn<int>("folderMode");
-        QTest::newRow("another user's note, writable by all") << 0u << 01777;
-        QTest::newRow("the user's note in a folder they cannot write") << uint(neighbour) << 0755;
+        QTest::addColumn<int>("noteMode");
+        QTest::addColumn<QString>("attribute");
+        QTest::newRow("another user's note, writable by all") << 0u << 0u << 0u << 01777 << 0666 << QString();
+        QTest::newRow("the user's note in a folder they cannot write")
+            << uint(neighbour) << uint(neighbour) << 0u << 0755 << 0666 << QString();
+        QTest::newRow("the user's note in a group they are not in")
+            << uint(neighbour) << uint(folderOwner) << uint(neighbour) << 0755 << 0640 << QString();
+        QTest::newRow("the user's note with an attribute only root may set")
+            << uint(neighbour) << uint(neighbour) << uint(neighbour) << 0755 << 0600 << QString("security.kavorin");
     }
 
     void noteTheUserMayWriteButNotReplace()
     {
         QFETCH(uint, noteUid);
+        QFETCH(uint, noteGid);
+        QFETCH(uint, folderUid);
         QFETCH(int, folderMode);
+        QFETCH(int, noteMode);
+        QFETCH(QString, attribute);
         ScratchDir scratch;
-        QVERIFY(chmod(".", mode_t(folderMode)) == 0);
+        StateFolder state(neighbour, neighbour);
+        QVERIFY(chmod(qPrintable(scratch.path()), 0711) == 0);
+        QVERIFY(mkdir("folder", 0700) == 0);
+        QDir::setCurrent(scratch.file("folder"));
         writeBytes(notefile::fileName, "old note\r\n");
-        QVERIFY(chown(qPrintable(notefile::fileName), noteUid, noteUid) == 0);
-        QVERIFY(chmod(qPrintable(notefile::fileName), 0666) == 0);
+        QVERIFY(chown(qPrintable(notefile::fileName), noteUid, noteGid) == 0);
+        QVERIFY(chmod(qPrintable(notefile::fileName), mode_t(noteMode)) == 0);
+        if (!attribute.isEmpty())
+            QCOMPARE(output("setfattr", {"-n", attribute, "-v", "kept", notefile::fileName}), QByteArray());
+        QVERIFY(chown(".", folderUid, folderUid) == 0 && chmod(".", mode_t(folderMode)) == 0);
         const struct stat before = statusOf("kavor_l.dat");
+        const QByteArray attributes = output("getfattr", {"-d", "-m", "-", notefile::fileName});
 
         const pid_t child = fork();
         QVERIFY2(child >= 0, "cannot fork");
         if (child == 0) {
-            if (setresgid(neighbour, neighbour, neighbour) != 0 || setresuid(neighbour, neighbour, neighbour) != 0)
+            const gid_t group = neighbour;
+            if (setgroups(1, &group) != 0 || setresgid(neighbour, neighbour, neighbour) != 0 ||
+                setresuid(neighbour, neighbour, neighbour) != 0)
                 _exit(2);
             _exit(failureOf([] { NoteFile(notefile::fileName).save("new note\r\n"); }).isEmpty() ? 0 : 1);
         }
@@ -277,7 +302,11 @@ private Q_SLOTS:
         const struct stat after = statusOf("kavor_l.dat");
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(output("getfattr", {"-d", "-m", "-", notefile::fileName}), attributes);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{notefile::fileName});
+        QCOMPARE(state.files(), QStringList());
     }
 
     // A setting file that shares its file with another name is refused at every step, and the
