@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "core/errors.h"
+#include "core/rewritecopy.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 #include "support/failingcalls.h"
 #include "support/scratch.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <functional>
@@ -307,6 +309,60 @@ private Q_SLOTS:
         QCOMPARE(output("getfattr", {"-d", "-m", "-", notefile::fileName}), attributes);
         QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{notefile::fileName});
         QCOMPARE(state.files(), QStringList());
+    }
+
+    // A copy of the old text beside the note, as a rewrite cut off would leave it, is used only
+    // where it can be trusted: a regular file with one name, the user's (or the note's owner's),
+    // no wider in access than the note, for this very note. Any other is neither used nor
+    // touched; the user's own copy cut short while it was made is removed, the note kept.
+    void copyOfTheOldTextIsTrustedOnlyWhenItIsTheUsers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("the user's own copy") << "own" << true << false;
+        QTest::newRow("the user's own copy, cut short") << "cut short" << false << false;
+        QTest::newRow("the neighbour's copy") << "neighbour's" << false << true;
+        QTest::newRow("a copy others may read") << "wider" << false << true;
+        QTest::newRow("a copy with a second name") << "second name" << false << true;
+        QTest::newRow("a link to the user's copy") << "link" << false << true;
+        QTest::newRow("a copy made for another file") << "another file" << false << true;
+    }
+
+    void copyOfTheOldTextIsTrustedOnlyWhenItIsTheUsers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        QFETCH(bool, left);
+        ScratchDir scratch;
+        StateFolder state;
+        QVERIFY(chmod(".", 01777) == 0);
+        writeBytes(notefile::fileName, "the note as it is\r\n");
+        QVERIFY(chmod(qPrintable(notefile::fileName), 0600) == 0);
+        const struct stat note = statusOf("kavor_l.dat");
+        rewritecopy::Identity identity{std::uint64_t(note.st_dev), std::uint64_t(note.st_ino)};
+        const QString name = QString::fromStdString(rewritecopy::fileName(notefile::fileName, identity));
+        if (kind == "another file")
+            identity.file += 1;
+        std::string bytes = rewritecopy::make(identity, "the old text\r\n", "a new text\r\n");
+        if (kind == "cut short")
+            bytes.resize(bytes.size() - 3);
+        const QString copy = kind == "link" ? QStringLiteral("elsewhere") : name;
+        writeBytes(copy, qbytes(bytes));
+        QVERIFY(chmod(qPrintable(copy), kind == "wider" ? 0644 : 0600) == 0);
+        if (kind == "neighbour's")
+            QVERIFY(chown(qPrintable(copy), neighbour, neighbour) == 0);
+        if (kind == "second name")
+            QVERIFY(link(qPrintable(copy), "other-name") == 0);
+        if (kind == "link")
+            QVERIFY(symlink("elsewhere", qPrintable(name)) == 0);
+
+        const QByteArray expected = used ? "the old text\r\n" : "the note as it is\r\n";
+        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(1024)), expected);
+        QCOMPARE(readBytes(notefile::fileName), expected);
+        QCOMPARE(QFileInfo::exists(name) || QFileInfo(name).isSymLink(), left);
+        if (left && kind != "link")
+            QCOMPARE(qbytes(bytes), readBytes(name));
     }
 
     // A setting file that shares its file with another name is refused at every step, and the
