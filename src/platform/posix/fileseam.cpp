@@ -308,10 +308,11 @@ struct NoteFile::Settled
     }
 
     // The first look at the name decides what the note is: a regular file that could be opened
-    // (held or not), or none where nothing is there.
-    void found(const PosixFile &file, const struct stat &status)
+    // (held or not), or none where nothing is there. A load that finds a note where none was
+    // known adopts it, since the user then sees its text; a save never does.
+    void found(const PosixFile &file, const struct stat &status, bool byLoad)
     {
-        if (looked)
+        if (looked && !(byLoad && !note))
             return;
         looked = true;
         if (file.isValid())
@@ -332,7 +333,7 @@ bool NoteFile::read(std::size_t limit, std::string &bytes)
     struct stat status;
     PosixFile file = PosixFile::openRegular(settled->place, O_RDONLY, status);
     if (file.isValid() || errno == ENOENT)
-        settled->found(file, status);
+        settled->found(file, status, true);
     if (!file.isValid() || !file.lock(true))
         return false;
     std::string oldText;
@@ -364,7 +365,7 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
         } else if (errno != ENOENT) {
             return Saved::CannotCreate;
         }
-        settled->found(current, status);
+        settled->found(current, status, false);
 
         // Only the note itself is ever written; anything else at its name is replaced by a new
         // file with the note's access, and is otherwise left as it is.

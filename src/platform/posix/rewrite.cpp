@@ -27,30 +27,34 @@ rewritecopy::Identity identityOf(const struct stat &status)
     return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
 }
 
+// The user's state folder's path; empty where the user has no home to keep it in.
+std::string stateFolderPath()
+{
+    if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::string(state) + "/kavorinlumex";
+    const char *home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const struct passwd *user = getpwuid(geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {};
+    return std::string(home) + "/.local/state/kavorinlumex";
+}
+
 // The user's state folder: created on demand, and used only while it is the user's own and
 // nobody else may write in it.
 PosixFile stateFolder(bool create)
 {
-    std::string base;
-    if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-        base = state;
-    } else {
-        const char *home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            const struct passwd *user = getpwuid(geteuid());
-            home = user ? user->pw_dir : nullptr;
-        }
-        if (!home || home[0] != '/')
-            return {};
-        base = std::string(home) + "/.local/state";
-    }
-    base += "/kavorinlumex";
+    const std::string path = stateFolderPath();
+    if (path.empty())
+        return {};
     if (create) {
-        for (std::size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1))
-            mkdir(base.substr(0, slash).c_str(), 0700);
-        mkdir(base.c_str(), 0700);
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0700);
+        mkdir(path.c_str(), 0700);
     }
-    PosixFile folder = PosixFile::open(base, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    PosixFile folder = PosixFile::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     struct stat status;
     if (!folder.isValid() || fstat(folder.fd(), &status) != 0 || status.st_uid != geteuid() ||
         (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -178,10 +182,17 @@ bool finishUnfinishedRewrite(const FilePlace &place, int note, const struct stat
 {
     const std::string name = rewritecopy::fileName(place.name, identityOf(status));
     for (const bool beside : {true, false}) {
-        const PosixFile folder = beside ? PosixFile(fcntl(place.folder.fd(), F_DUPFD_CLOEXEC, 0)) : stateFolder(false);
-        if (!folder.isValid())
+        // Looked for before anything is opened: a load spends no descriptor where there is no copy.
+        struct stat seen;
+        if (beside ? fstatat(place.folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+                   : stateFolderPath().empty() ||
+                         fstatat(AT_FDCWD, (stateFolderPath() + '/' + name).c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        PosixFile copy(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const PosixFile state = beside ? PosixFile() : stateFolder(false);
+        const int folder = beside ? place.folder.fd() : state.fd();
+        if (folder < 0)
+            continue;
+        PosixFile copy(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat copyStatus;
         if (!copy.isValid() || fstat(copy.fd(), &copyStatus) != 0 || !trusted(copyStatus, status) ||
             copyStatus.st_size > 2 * inPlaceLimit)
@@ -194,7 +205,7 @@ bool finishUnfinishedRewrite(const FilePlace &place, int note, const struct stat
             continue;
         if (!parsed) {
             // Cut off while the copy was made, before the note was touched.
-            removeCopy(folder.fd(), name);
+            removeCopy(folder, name);
             continue;
         }
         // No rewrite leaves the note larger than this: such a note was written since.
@@ -202,12 +213,12 @@ bool finishUnfinishedRewrite(const FilePlace &place, int note, const struct stat
         if (status.st_size > inPlaceLimit || !readWhole(note, status.st_size, current))
             continue;
         if (current == parsed->oldText || rewritecopy::holdsNewText(*parsed, current)) {
-            removeCopy(folder.fd(), name);
+            removeCopy(folder, name);
             continue;
         }
         const PosixFile writable = openForWriting(note);
         if (writable.isValid() && writeWhole(writable.fd(), parsed->oldText)) {
-            removeCopy(folder.fd(), name);
+            removeCopy(folder, name);
             continue;
         }
         oldText.assign(parsed->oldText);
