@@ -5,6 +5,7 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest.h>
 
+#include "core/rewritecopy.h"
 #include "platform/fileseam.h"
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -482,6 +484,125 @@ TEST_CASE("a note stays where it was first found when the current folder changes
         CHECK(namesIn(second.path) == "");
     }
     CHECK(contentsOf(first.path / noteName) == "new");
+}
+
+// Which file a path names, as the seam tells its notes apart: device and inode, or volume and
+// file index.
+rewritecopy::Identity identityOf(const fs::path &path)
+{
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    REQUIRE(known);
+    return {information.dwVolumeSerialNumber,
+            (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+#else
+    struct stat status;
+    REQUIRE(stat(path.c_str(), &status) == 0);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+}
+
+// The user's state folder, where a rewrite keeps its copy when the note's folder takes no new file.
+fs::path stateFolder()
+{
+    const char *base = std::getenv(onWindows ? "LOCALAPPDATA" : "XDG_STATE_HOME");
+    REQUIRE(base != nullptr);
+    return fs::path(base) / (onWindows ? "KavorinLumex" : "kavorinlumex");
+}
+
+TEST_CASE("a rewrite in the note's own file that was cut off at any step leaves the old note or the new one")
+{
+    // What each step of the rewrite leaves: the copy of the old text (cut short while it was made,
+    // or whole), and the note as it was, part new and part old, or new.
+    const std::string old = "the old note, longer than the new one\r\n", next = "the new note\r\n";
+    enum Note { Old, Mixed, New };
+    const struct
+    {
+        const char *name;
+        bool inStateFolder;
+        bool copyCutShort;
+        Note note;
+        const std::string &expected;
+    } cases[] = {
+        {"copy cut short, note untouched", false, true, Old, old},
+        {"copy made, note untouched", false, false, Old, old},
+        {"copy made, new text written over the old", false, false, Mixed, old},
+        {"copy made, note holds the new text", false, false, New, next},
+        {"in the state folder: copy made, new text written over the old", true, false, Mixed, old},
+        {"in the state folder: copy made, note holds the new text", true, false, New, next},
+        {"in the state folder: copy cut short, note untouched", true, true, Old, old},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        writeFile(noteName, old);
+        const rewritecopy::Identity identity = identityOf(noteName);
+        std::string copy = rewritecopy::make(identity, old, next);
+        if (row.copyCutShort)
+            copy.resize(copy.size() - 5);
+        const fs::path folder = row.inStateFolder ? stateFolder() : scratch.path;
+        fs::create_directories(folder);
+        const fs::path copyPath = folder / rewritecopy::fileName(noteName, identity);
+        writeFile(copyPath, copy);
+        // Written in place, as the rewrite writes: the note keeps its identity.
+        {
+            std::fstream note(noteName, std::ios::binary | std::ios::in | std::ios::out);
+            if (row.note != Old)
+                note.write(next.data(), std::streamsize(next.size()));
+            REQUIRE(note.good());
+        }
+        if (row.note == New)
+            fs::resize_file(noteName, next.size());
+        REQUIRE(identityOf(noteName) == identity);
+
+        fileseam::NoteFile note(noteName);
+        std::string bytes;
+        CHECK(note.read(1000, bytes));
+        CHECK(bytes == row.expected);
+        CHECK(contentsOf(noteName) == row.expected);
+        CHECK_FALSE(fs::exists(copyPath));
+        CHECK(namesIn(scratch.path) == noteName + "\n");
+    }
+}
+
+TEST_CASE("a save writes only into the note that was loaded, never into a file that took its name since")
+{
+    const struct
+    {
+        const char *name;
+        bool hardLink;
+    } cases[] = {
+        {"another file put at the name", false},
+        {"a second name of another file put at the name", true},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << row.name);
+        ScratchFolder scratch;
+        writeFile(noteName, "the note\r\n");
+        writeFile("other", "another file's own text\r\n");
+        fileseam::NoteFile note(noteName);
+        std::string bytes;
+        REQUIRE(note.read(1000, bytes));
+        fs::rename(noteName, "moved");
+        if (row.hardLink)
+            fs::create_hard_link("other", noteName);
+        else
+            fs::copy_file("other", noteName);
+
+        const fileseam::NoteFile::Saved saved = note.save("typed\r\n");
+        // Either the name gets a new file of the note's, or the save fails; the file found there
+        // is never written.
+        CHECK(saved != fileseam::NoteFile::Saved::WriteFailed);
+        CHECK(contentsOf(noteName) ==
+              (saved == fileseam::NoteFile::Saved::Yes ? "typed\r\n" : "another file's own text\r\n"));
+        CHECK(contentsOf("other") == "another file's own text\r\n");
+        CHECK(contentsOf("moved") == "the note\r\n");
+    }
 }
 
 TEST_SUITE("obstacles")
