@@ -306,6 +306,110 @@ private Q_SLOTS:
         }
     }
 
+    // The user saves as an ordinary user, in place where a new file cannot stand in for the note
+    // (a colleague's note, the user's own note in a group they are not in), and only into the
+    // note that was loaded: a hard link to a file the user may write and the neighbour may not
+    // (a third user's, open to the user's group), or the neighbour's own file open to all, put at
+    // the name between the load and the save, is never written. The save then replaces the name
+    // with a new file of the note's access, or fails and keeps the edit.
+    void ordinaryUserSavesOnlyIntoTheLoadedNote_data()
+    {
+        QTest::addColumn<FolderKind>("kind");
+        QTest::addColumn<QString>("whose");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<bool>("protection");
+        for (const FolderKind kind : {FolderKind::SharedGroup, FolderKind::Sticky}) {
+            QTest::addRow("%s, a colleague's note, saved in place", folderKindName(kind)) << kind << "colleague's"
+                                                                                          << "nothing" << true;
+            QTest::addRow("%s, a colleague's note, a hard link swapped in", folderKindName(kind))
+                << kind << "colleague's"
+                << "hard link" << false;
+            QTest::addRow("%s, a colleague's note, the neighbour's own file swapped in", folderKindName(kind))
+                << kind << "colleague's"
+                << "neighbour's file" << true;
+        }
+        QTest::newRow("setgid group-writable, the user's own note, a hard link swapped in")
+            << FolderKind::SharedGroup << "user's"
+            << "hard link" << false;
+        QTest::newRow("setgid group-writable, the user's own note, the neighbour's own file swapped in")
+            << FolderKind::SharedGroup << "user's"
+            << "neighbour's file" << true;
+        QTest::newRow("the user's own folder, the user's note in a group they are not in, saved in place")
+            << FolderKind::Plain << "foreign group"
+            << "nothing" << true;
+    }
+
+    void ordinaryUserSavesOnlyIntoTheLoadedNote()
+    {
+        QFETCH(FolderKind, kind);
+        QFETCH(QString, whose);
+        QFETCH(QString, swap);
+        QFETCH(bool, protection);
+        using namespace neighbour;
+        SystemLinkProtection system(protection);
+        // A third user's file that the user's group may write and the neighbour may not.
+        victim = scratch->file(QStringLiteral("shared.conf"));
+        writeBytes(victim, victimBytes);
+        QVERIFY(::chown(qPrintable(victim), 0, userGroup) == 0 && ::chmod(qPrintable(victim), 0660) == 0);
+        const QString untouched = fileState(victim);
+        NeighbourFolder folder(kind, scratch->path());
+        if (kind == FolderKind::Plain)
+            QVERIFY(::chown(qPrintable(folder.path()), userId, userGroup) == 0);
+        // In a sticky folder only the neighbour can swap a file: there the colleague is the neighbour.
+        const uid_t noteOwner = whose == "colleague's" ? (kind == FolderKind::Sticky ? neighbourId : keeperId) : userId;
+        const gid_t noteGroup = whose == "foreign group" ? otherGroup : sharedGroup;
+        writeBytes(note, "note\r\n");
+        QVERIFY(::chown(qPrintable(note), noteOwner, noteGroup) == 0);
+        QVERIFY(::chmod(qPrintable(note), whose == "foreign group" ? 0640 : 0660) == 0);
+        writeBytes(setting, "0\r\n");
+        QVERIFY(::chown(qPrintable(setting), userId, userGroup) == 0);
+        if (QTest::currentTestFailed())
+            return;
+        const QString noteBefore = fileState(note);
+        const ino_t noteInode = inodeOf(note);
+
+        ModalWatcher watcher;
+        std::optional<AsOrdinaryUser> asUser(std::in_place);
+        if (QTest::currentTestFailed())
+            return;
+        FormUnderTest form;
+        QCOMPARE(watcher.texts(), QStringList());
+        QCOMPARE(form->Memo1->text(), QString("note\r\n"));
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed");
+        asUser.reset(); // acting as the neighbour takes root
+        if (swap == "hard link") {
+            folder.plantHardLink(Someone::Neighbour, note, victim);
+        } else if (swap == "neighbour's file") {
+            folder.plantOwnFile(note, "the neighbour's\r\n");
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const ino_t swapped = inodeOf(note);
+        const QString swappedBefore = fileState(note);
+        asUser.emplace();
+        form->Button1->click();
+        asUser.reset();
+
+        QCOMPARE(fileState(victim), untouched);
+        // The file found at the name is left as it was, or its name alone is taken.
+        if (swap != "nothing" && inodeOf(note) == swapped)
+            QCOMPARE(fileState(note), swappedBefore);
+        if (swap == "nothing") {
+            QCOMPARE(watcher.texts(), QStringList());
+            QCOMPARE(inodeOf(note), noteInode);
+            QCOMPARE(fileState(note), QString(noteBefore).replace("\"note\\x0d\\x0a\"", "\"typed\""));
+            return;
+        }
+        verifyNotWrittenThrough(watcher, 0, form);
+        if (watcher.texts().isEmpty()) {
+            struct stat now = {};
+            QVERIFY(lstat(qPrintable(note), &now) == 0);
+            QCOMPARE(now.st_uid, noteOwner);
+            QCOMPARE(now.st_mode & 07777, mode_t(0660));
+        }
+    }
+
     void settingFileTakenByALink_data()
     {
         linkColumns();
