@@ -9,12 +9,14 @@
 #include "platform/fileseam.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -538,7 +540,7 @@ TEST_CASE("a rewrite in the note's own file that was cut off at any step leaves 
         {"in the state folder: copy cut short, note untouched", true, true, Old, old},
     };
     for (const auto &row : cases) {
-        INFO("case: " << row.name);
+        INFO("case: " << std::string(row.name));
         ScratchFolder scratch;
         writeFile(noteName, old);
         const rewritecopy::Identity identity = identityOf(noteName);
@@ -581,7 +583,7 @@ TEST_CASE("a save writes only into the note that was loaded, never into a file t
         {"a second name of another file put at the name", true},
     };
     for (const auto &row : cases) {
-        INFO("case: " << row.name);
+        INFO("case: " << std::string(row.name));
         ScratchFolder scratch;
         writeFile(noteName, "the note\r\n");
         writeFile("other", "another file's own text\r\n");
@@ -604,6 +606,111 @@ TEST_CASE("a save writes only into the note that was loaded, never into a file t
         CHECK(contentsOf("moved") == "the note\r\n");
     }
 }
+
+#ifdef _WIN32
+// A save that dies right after the nth successful call of a system function, as a kill or a power
+// cut between two steps would leave it: the test program run again as a child with
+// --die-after FUNCTION N, whose calls of that function go through a counter put in its import
+// table.
+namespace dying {
+
+const char *function = nullptr;
+int remaining = 0;
+void *original = nullptr;
+constexpr UINT diedExitCode = 86;
+
+void survive(BOOL result)
+{
+    if (result && --remaining == 0)
+        TerminateProcess(GetCurrentProcess(), diedExitCode);
+}
+
+BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    const BOOL result = reinterpret_cast<decltype(&WriteFile)>(original)(file, data, size, written, overlapped);
+    survive(result);
+    return result;
+}
+
+BOOL WINAPI oneHandle(HANDLE file)
+{
+    const BOOL result = reinterpret_cast<BOOL(WINAPI *)(HANDLE)>(original)(file);
+    survive(result);
+    return result;
+}
+
+BOOL WINAPI deleteFile(LPCWSTR path)
+{
+    const BOOL result = reinterpret_cast<decltype(&DeleteFileW)>(original)(path);
+    survive(result);
+    return result;
+}
+
+// Puts replacement in the program's import table in place of the named function.
+bool hook(const char *name, void *replacement)
+{
+    auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+    const auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool hooked = false;
+    for (auto *module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); module->Name;
+         ++module) {
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::string_view(reinterpret_cast<const char *>(byName->Name)) != name)
+                continue;
+            DWORD previous;
+            VirtualProtect(&slots->u1.Function, sizeof(void *), PAGE_READWRITE, &previous);
+            original = reinterpret_cast<void *>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void *), previous, &previous);
+            hooked = true;
+        }
+    }
+    return hooked;
+}
+
+// The child's part: the save, dying at its step. Exit code 0: the step was never reached.
+int saveAndDie(const char *functionName, int nth)
+{
+    function = functionName;
+    remaining = nth;
+    void *replacement = std::string_view(function) == "WriteFile"     ? reinterpret_cast<void *>(&writeFile)
+                        : std::string_view(function) == "DeleteFileW" ? reinterpret_cast<void *>(&deleteFile)
+                                                                      : reinterpret_cast<void *>(&oneHandle);
+    if (!hook(function, replacement))
+        return 2;
+    fileseam::NoteFile note(noteName);
+    note.save("the new note\r\n");
+    return 0;
+}
+
+// Runs this program again as a child in the current folder that dies after the step.
+UINT runDyingSave(const char *functionName, int nth)
+{
+    wchar_t self[MAX_PATH];
+    REQUIRE(GetModuleFileNameW(nullptr, self, MAX_PATH) > 0);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --die-after ";
+    command += std::wstring(functionName, functionName + std::strlen(functionName)) + L" " + std::to_wstring(nth);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    REQUIRE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+} // namespace dying
+#endif
 
 TEST_SUITE("obstacles")
 {
@@ -671,6 +778,46 @@ TEST_SUITE("obstacles")
         CHECK(namesIn(folder) == noteName + "\n");
     }
 
+#ifdef _WIN32
+    TEST_CASE("a rewrite in the note's own file killed after any step leaves the old note or the new one")
+    {
+        // The copy of the old text is written and flushed, the new text written over the note, the
+        // note cut to size and flushed, the copy deleted.
+        const fs::path folder = obstacle("closed-folder");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        const std::string old = "the old note, longer than the new one\r\n", next = "the new note\r\n";
+        const struct
+        {
+            const char *function;
+            int nth;
+            const std::string &expected;
+        } cases[] = {
+            {"WriteFile", 1, old},     {"FlushFileBuffers", 1, old},  {"WriteFile", 2, old},
+            {"SetEndOfFile", 1, next}, {"FlushFileBuffers", 2, next}, {"DeleteFileW", 1, next},
+        };
+        for (const auto &row : cases) {
+            INFO("killed after " << std::string(row.function) << " #" << row.nth);
+            {
+                std::ofstream note(noteName, std::ios::binary | std::ios::trunc);
+                note.write(old.data(), std::streamsize(old.size()));
+            }
+            REQUIRE(contentsOf(noteName) == old);
+            CHECK(dying::runDyingSave(row.function, row.nth) == dying::diedExitCode);
+            fileseam::NoteFile note(noteName);
+            std::string bytes;
+            CHECK(note.read(1000, bytes));
+            CHECK(bytes == row.expected);
+            CHECK(contentsOf(noteName) == row.expected);
+            CHECK(namesIn(folder) == noteName + "\n");
+            CHECK(namesIn(stateFolder()) == "");
+        }
+        std::ofstream restore(noteName, std::ios::binary | std::ios::trunc);
+        restore << "old note\r\n";
+    }
+#endif
+
     TEST_CASE("a rewrite in the note's own file that fills the disk puts the previous note back")
     {
         const fs::path folder = obstacle("small-closed");
@@ -706,6 +853,10 @@ TEST_SUITE("obstacles")
 // A run whose cases could not all run here is reported to CTest as skipped, never as passed.
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    if (argc == 4 && std::string_view(argv[1]) == "--die-after")
+        return dying::saveAndDie(argv[2], std::atoi(argv[3]));
+#endif
     constexpr int skippedExitCode = 77;
     doctest::Context context(argc, argv);
     const int failures = context.run();
