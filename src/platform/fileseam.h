@@ -15,13 +15,13 @@ namespace fileseam {
 
 // One note file, settled at its first read or save: where it really is (its folder) is found once
 // and kept, and no later read or save looks the name up again or follows a link put there since.
-class NoteFile
+class NotePlace
 {
 public:
-    explicit NoteFile(std::string name);
-    ~NoteFile();
-    NoteFile(NoteFile &&) noexcept;
-    NoteFile &operator=(NoteFile &&) noexcept;
+    explicit NotePlace(std::string name);
+    ~NotePlace();
+    NotePlace(NotePlace &&) noexcept;
+    NotePlace &operator=(NotePlace &&) noexcept;
 
     // read - an existing regular file, opened for reading with no sharing (no other program may
     // have it open meanwhile): its first bytes, at most limit of them (a reader asks for one more
@@ -49,13 +49,13 @@ private:
 
 // One text file (the setting file): opened for reading or writing, read and written, closed. Each
 // call returns 0 or the error number; the file is released by close() and by the destructor.
-class TextFile
+class TextHandle
 {
 public:
-    TextFile(); // defined where Handle is complete, as the destructor is
-    ~TextFile();
-    TextFile(const TextFile &) = delete;
-    TextFile &operator=(const TextFile &) = delete;
+    TextHandle(); // defined where Handle is complete, as the destructor is
+    ~TextHandle();
+    TextHandle(const TextHandle &) = delete;
+    TextHandle &operator=(const TextHandle &) = delete;
 
     // openForReading - an existing regular file with one name, read-only, others may read it
     // meanwhile but not write it.

@@ -16,7 +16,7 @@ inline constexpr char fileName[] = "kavor_l.dat";
 } // namespace notefile
 
 // One note file, found once: its first load or save settles where it really is and every later
-// load and save goes there, never looking the name up again (see fileseam::NoteFile).
+// load and save goes there, never looking the name up again (see fileseam::NotePlace).
 class NoteFile
 {
 public:
@@ -35,6 +35,6 @@ public:
     void save(std::string_view bytes);
 
 private:
-    fileseam::NoteFile m_file;
+    fileseam::NotePlace m_file;
     std::string m_name; // as the messages name it
 };

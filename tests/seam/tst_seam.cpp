@@ -290,7 +290,7 @@ TEST_CASE("a text file opened for reading gives the system's number when it cann
         ScratchFolder scratch;
         std::string name = settingName;
         const auto holder = place(row.obstacle, name);
-        fileseam::TextFile file;
+        fileseam::TextHandle file;
         CHECK(file.openForReading(name) == row.error.here());
         CHECK(file.isOpen() == (row.error.here() == 0));
     }
@@ -313,7 +313,7 @@ TEST_CASE("a text file opened for writing beside an obstacle gives the system's 
         std::string name = settingName;
         {
             const auto holder = place(row.obstacle, name);
-            fileseam::TextFile file;
+            fileseam::TextHandle file;
             CHECK(file.openForWriting(name) == row.error.here());
             CHECK(file.isOpen() == (row.error.here() == 0));
         }
@@ -328,7 +328,7 @@ TEST_CASE("a text file takes every byte value and gives it back")
     writeFile(settingName, std::string(1000, 'x')); // longer than what replaces it: cut, not overwritten
     const std::string bytes = everyByte();
     {
-        fileseam::TextFile file;
+        fileseam::TextHandle file;
         REQUIRE(file.openForWriting(settingName) == 0);
         CHECK(file.write(bytes.substr(0, 100)) == 0);
         CHECK(file.write(bytes.substr(100)) == 0);
@@ -337,10 +337,10 @@ TEST_CASE("a text file takes every byte value and gives it back")
     }
     CHECK(contentsOf(settingName) == bytes);
 
-    fileseam::TextFile file;
+    fileseam::TextHandle file;
     REQUIRE(file.openForReading(settingName) == 0);
     // A second reader may share it.
-    fileseam::TextFile other;
+    fileseam::TextHandle other;
     CHECK(other.openForReading(settingName) == 0);
     std::string read;
     char buffer[128];
@@ -355,7 +355,7 @@ TEST_CASE("a text file takes every byte value and gives it back")
 TEST_CASE("a text file opened for writing is created when missing and released when closed")
 {
     ScratchFolder scratch;
-    fileseam::TextFile file;
+    fileseam::TextHandle file;
     REQUIRE(file.openForWriting(settingName) == 0);
     CHECK(file.write("1\r\n") == 0);
     CHECK(file.close() == 0);
@@ -384,7 +384,7 @@ TEST_CASE("a note that cannot be read gives no bytes")
         ScratchFolder scratch;
         std::string name = noteName;
         const auto holder = place(row.obstacle, name);
-        fileseam::NoteFile note(name);
+        fileseam::NotePlace note(name);
         std::string bytes;
         CHECK_FALSE(note.read(1000, bytes));
     }
@@ -407,7 +407,7 @@ TEST_CASE("a note is read up to its limit and released")
         INFO("case: " << row.name);
         ScratchFolder scratch;
         writeFile(noteName, everyByte().substr(0, 200));
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes = "stale";
         CHECK(note.read(row.limit, bytes));
         CHECK(bytes == row.expected);
@@ -434,8 +434,8 @@ TEST_CASE("a saved note holds exactly the bytes given")
         ScratchFolder scratch;
         if (row.existing)
             writeFile(noteName, std::string(1000, 'o'));
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(row.bytes) == fileseam::NoteFile::Saved::Yes);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(row.bytes) == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == row.bytes);
         std::string back;
         CHECK(note.read(row.bytes.size() + 1, back));
@@ -462,8 +462,8 @@ TEST_CASE("a note that cannot be replaced stays as it was")
         const std::string before = [&] {
             const auto holder = place(row.obstacle, name);
             const auto names = namesIn(scratch.path);
-            fileseam::NoteFile note(name);
-            CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
+            fileseam::NotePlace note(name);
+            CHECK(note.save("new") == fileseam::NotePlace::Saved::CannotCreate);
             return names;
         }();
         if (fs::is_regular_file(name))
@@ -477,12 +477,12 @@ TEST_CASE("a note stays where it was first found when the current folder changes
 {
     ScratchFolder first;
     writeFile(noteName, "old");
-    fileseam::NoteFile note(noteName);
+    fileseam::NotePlace note(noteName);
     std::string bytes;
     REQUIRE(note.read(100, bytes));
     {
         ScratchFolder second;
-        CHECK(note.save("new") == fileseam::NoteFile::Saved::Yes);
+        CHECK(note.save("new") == fileseam::NotePlace::Saved::Yes);
         CHECK(namesIn(second.path) == "");
     }
     CHECK(contentsOf(first.path / noteName) == "new");
@@ -562,7 +562,7 @@ TEST_CASE("a rewrite in the note's own file that was cut off at any step leaves 
             fs::resize_file(noteName, next.size());
         REQUIRE(identityOf(noteName) == identity);
 
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes;
         CHECK(note.read(1000, bytes));
         CHECK(bytes == row.expected);
@@ -587,7 +587,7 @@ TEST_CASE("a save writes only into the note that was loaded, never into a file t
         ScratchFolder scratch;
         writeFile(noteName, "the note\r\n");
         writeFile("other", "another file's own text\r\n");
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes;
         REQUIRE(note.read(1000, bytes));
         fs::rename(noteName, "moved");
@@ -596,12 +596,12 @@ TEST_CASE("a save writes only into the note that was loaded, never into a file t
         else
             fs::copy_file("other", noteName);
 
-        const fileseam::NoteFile::Saved saved = note.save("typed\r\n");
+        const fileseam::NotePlace::Saved saved = note.save("typed\r\n");
         // Either the name gets a new file of the note's, or the save fails; the file found there
         // is never written.
-        CHECK(saved != fileseam::NoteFile::Saved::WriteFailed);
+        CHECK(saved != fileseam::NotePlace::Saved::WriteFailed);
         CHECK(contentsOf(noteName) ==
-              (saved == fileseam::NoteFile::Saved::Yes ? "typed\r\n" : "another file's own text\r\n"));
+              (saved == fileseam::NotePlace::Saved::Yes ? "typed\r\n" : "another file's own text\r\n"));
         CHECK(contentsOf("other") == "another file's own text\r\n");
         CHECK(contentsOf("moved") == "the note\r\n");
     }
@@ -685,7 +685,7 @@ int saveAndDie(const char *functionName, int nth)
                                                                       : reinterpret_cast<void *>(&oneHandle);
     if (!hook(function, replacement))
         return 2;
-    fileseam::NoteFile note(noteName);
+    fileseam::NotePlace note(noteName);
     note.save("the new note\r\n");
     return 0;
 }
@@ -722,8 +722,8 @@ TEST_SUITE("obstacles")
         InFolder current(folder);
         writeFile(noteName, "old");
         {
-            fileseam::NoteFile note(noteName);
-            CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
+            fileseam::NotePlace note(noteName);
+            CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NotePlace::Saved::WriteFailed);
         }
         CHECK(contentsOf(noteName) == "old");
         CHECK(namesIn(folder) == noteName + "\n");
@@ -737,7 +737,7 @@ TEST_SUITE("obstacles")
             return;
         InFolder current(folder);
         {
-            fileseam::TextFile file;
+            fileseam::TextHandle file;
             REQUIRE(file.openForWriting(settingName) == 0);
             const int written = file.write(std::string(1024 * 1024, '1'));
             const int closed = file.close();
@@ -757,8 +757,8 @@ TEST_SUITE("obstacles")
         InFolder current(folder);
         const std::string before = contentsOf(noteName);
         {
-            fileseam::NoteFile note(noteName);
-            CHECK(note.save("new") == fileseam::NoteFile::Saved::WriteFailed);
+            fileseam::NotePlace note(noteName);
+            CHECK(note.save("new") == fileseam::NotePlace::Saved::WriteFailed);
         }
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
@@ -770,10 +770,10 @@ TEST_SUITE("obstacles")
         if (folder.empty())
             return;
         InFolder current(folder);
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(everyByte()) == fileseam::NoteFile::Saved::Yes);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(everyByte()) == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == everyByte());
-        CHECK(note.save("a") == fileseam::NoteFile::Saved::Yes);
+        CHECK(note.save("a") == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == "a");
         CHECK(namesIn(folder) == noteName + "\n");
     }
@@ -805,7 +805,7 @@ TEST_SUITE("obstacles")
             }
             REQUIRE(contentsOf(noteName) == old);
             CHECK(dying::runDyingSave(row.function, row.nth) == dying::diedExitCode);
-            fileseam::NoteFile note(noteName);
+            fileseam::NotePlace note(noteName);
             std::string bytes;
             CHECK(note.read(1000, bytes));
             CHECK(bytes == row.expected);
@@ -825,8 +825,8 @@ TEST_SUITE("obstacles")
             return;
         InFolder current(folder);
         const std::string before = contentsOf(noteName);
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NotePlace::Saved::WriteFailed);
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
     }
@@ -837,11 +837,11 @@ TEST_SUITE("obstacles")
         if (folder.empty())
             return;
         InFolder current(folder);
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes;
         CHECK_FALSE(note.read(1000, bytes));
-        CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
-        fileseam::TextFile file;
+        CHECK(note.save("new") == fileseam::NotePlace::Saved::CannotCreate);
+        fileseam::TextHandle file;
         CHECK(file.openForReading(settingName) == accessDenied.here());
         CHECK(file.openForWriting(settingName) == accessDenied.here());
         // Nothing took their place, and nothing was left beside them. (Wine's stat() does not see

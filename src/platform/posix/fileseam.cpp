@@ -288,7 +288,7 @@ bool keepsItsFile(const Folder &folder, const struct stat &note)
 
 namespace fileseam {
 
-struct NoteFile::Settled
+struct NotePlace::Settled
 {
     FilePlace place;
     bool looked = false;          // a load or save has found what is at the name
@@ -296,7 +296,7 @@ struct NoteFile::Settled
 
     // The settled place, settling it first where it is not yet; nullptr (errno set) when the name
     // cannot be followed, which settles nothing.
-    static Settled *of(NoteFile &note)
+    static Settled *of(NotePlace &note)
     {
         if (!note.m_settled) {
             FilePlace found;
@@ -320,12 +320,12 @@ struct NoteFile::Settled
     }
 };
 
-NoteFile::NoteFile(std::string name) : m_name(std::move(name)) {}
-NoteFile::~NoteFile() = default;
-NoteFile::NoteFile(NoteFile &&) noexcept = default;
-NoteFile &NoteFile::operator=(NoteFile &&) noexcept = default;
+NotePlace::NotePlace(std::string name) : m_name(std::move(name)) {}
+NotePlace::~NotePlace() = default;
+NotePlace::NotePlace(NotePlace &&) noexcept = default;
+NotePlace &NotePlace::operator=(NotePlace &&) noexcept = default;
 
-bool NoteFile::read(std::size_t limit, std::string &bytes)
+bool NotePlace::read(std::size_t limit, std::string &bytes)
 {
     Settled *settled = Settled::of(*this);
     if (!settled)
@@ -348,7 +348,7 @@ bool NoteFile::read(std::size_t limit, std::string &bytes)
     return readAllAt(file.fd(), bytes.data(), bytes.size(), 0);
 }
 
-NoteFile::Saved NoteFile::save(std::string_view bytes)
+NotePlace::Saved NotePlace::save(std::string_view bytes)
 {
     try {
         Settled *settled = Settled::of(*this);
@@ -412,20 +412,20 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     }
 }
 
-struct TextFile::Handle
+struct TextHandle::Handle
 {
     PosixFile file;
 };
 
-TextFile::TextFile() = default;
-TextFile::~TextFile() = default;
+TextHandle::TextHandle() = default;
+TextHandle::~TextHandle() = default;
 
-bool TextFile::isOpen() const
+bool TextHandle::isOpen() const
 {
     return m_handle != nullptr;
 }
 
-int TextFile::openForReading(std::string_view name)
+int TextHandle::openForReading(std::string_view name)
 {
     close();
     struct stat status;
@@ -441,7 +441,7 @@ int TextFile::openForReading(std::string_view name)
     return 0;
 }
 
-int TextFile::openForWriting(std::string_view name)
+int TextHandle::openForWriting(std::string_view name)
 {
     close();
     // No O_TRUNC: the file may only be cut once its lock is ours.
@@ -457,7 +457,7 @@ int TextFile::openForWriting(std::string_view name)
     return 0;
 }
 
-std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
+std::ptrdiff_t TextHandle::read(char *buffer, std::size_t size, int &error)
 {
     if (!m_handle) {
         error = EBADF;
@@ -472,14 +472,14 @@ std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
     return got;
 }
 
-int TextFile::write(std::string_view bytes)
+int TextHandle::write(std::string_view bytes)
 {
     if (!m_handle)
         return EBADF;
     return writeAll(m_handle->file.fd(), bytes.data(), bytes.size()) ? 0 : ioerror::fromErrno(errno);
 }
 
-int TextFile::close()
+int TextHandle::close()
 {
     if (!m_handle)
         return 0;

@@ -219,10 +219,10 @@ std::wstring currentUser()
 // first a copy of the old text, written and flushed, beside the note or in the state folder,
 // open to its owner alone; then the new text, flushed and read back; then the copy goes. A
 // failure puts the old text back; where even that fails, the copy waits for the next load.
-fileseam::NoteFile::Saved rewriteInPlace(const std::wstring &path, const Identity &note, const std::wstring &copyName,
-                                         std::string_view bytes)
+fileseam::NotePlace::Saved rewriteInPlace(const std::wstring &path, const Identity &note, const std::wstring &copyName,
+                                          std::string_view bytes)
 {
-    using Saved = fileseam::NoteFile::Saved;
+    using Saved = fileseam::NotePlace::Saved;
     Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION information;
@@ -347,7 +347,7 @@ namespace fileseam {
 
 // The note's full path, found once: a later change of the current folder does not move the note.
 // And what the note is: the file the first load or save found there, or the one the last save left.
-struct NoteFile::Settled
+struct NotePlace::Settled
 {
     std::wstring path;
     std::wstring name; // the note's own name, for its copy's
@@ -405,12 +405,12 @@ Handle openForReading(const std::wstring &path)
 
 } // namespace
 
-NoteFile::NoteFile(std::string name) : m_name(std::move(name)) {}
-NoteFile::~NoteFile() = default;
-NoteFile::NoteFile(NoteFile &&) noexcept = default;
-NoteFile &NoteFile::operator=(NoteFile &&) noexcept = default;
+NotePlace::NotePlace(std::string name) : m_name(std::move(name)) {}
+NotePlace::~NotePlace() = default;
+NotePlace::NotePlace(NotePlace &&) noexcept = default;
+NotePlace &NotePlace::operator=(NotePlace &&) noexcept = default;
 
-std::unique_ptr<NoteFile::Settled> NoteFile::Settled::of(const std::string &name)
+std::unique_ptr<NotePlace::Settled> NotePlace::Settled::of(const std::string &name)
 {
     std::wstring path;
     if (!fullPathOf(name, path))
@@ -421,7 +421,7 @@ std::unique_ptr<NoteFile::Settled> NoteFile::Settled::of(const std::string &name
     return settled;
 }
 
-bool NoteFile::read(std::size_t limit, std::string &bytes)
+bool NotePlace::read(std::size_t limit, std::string &bytes)
 {
     if (!m_settled)
         m_settled = Settled::of(m_name);
@@ -465,7 +465,7 @@ bool NoteFile::read(std::size_t limit, std::string &bytes)
     return readAll(file.get(), bytes.data(), bytes.size());
 }
 
-NoteFile::Saved NoteFile::save(std::string_view bytes)
+NotePlace::Saved NotePlace::save(std::string_view bytes)
 {
     if (!m_settled)
         m_settled = Settled::of(m_name);
@@ -550,13 +550,13 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     return Saved::Yes;
 }
 
-struct TextFile::Handle
+struct TextHandle::Handle
 {
     ::Handle file;
 };
 
-TextFile::TextFile() = default;
-TextFile::~TextFile() = default;
+TextHandle::TextHandle() = default;
+TextHandle::~TextHandle() = default;
 
 namespace {
 
@@ -581,7 +581,7 @@ int openText(std::string_view name, DWORD access, DWORD share, DWORD disposition
 
 } // namespace
 
-int TextFile::openForReading(std::string_view name)
+int TextHandle::openForReading(std::string_view name)
 {
     close();
     ::Handle file;
@@ -592,7 +592,7 @@ int TextFile::openForReading(std::string_view name)
     return 0;
 }
 
-int TextFile::openForWriting(std::string_view name)
+int TextHandle::openForWriting(std::string_view name)
 {
     close();
     // Shared for reading, as the file is while it is read. Opened without cutting it: only once
@@ -609,7 +609,7 @@ int TextFile::openForWriting(std::string_view name)
     return 0;
 }
 
-std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
+std::ptrdiff_t TextHandle::read(char *buffer, std::size_t size, int &error)
 {
     if (!m_handle) {
         error = ERROR_INVALID_HANDLE;
@@ -625,14 +625,14 @@ std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
     return std::ptrdiff_t(got);
 }
 
-int TextFile::write(std::string_view bytes)
+int TextHandle::write(std::string_view bytes)
 {
     if (!m_handle)
         return ERROR_INVALID_HANDLE;
     return writeAll(m_handle->file.get(), bytes) ? 0 : int(GetLastError());
 }
 
-int TextFile::close()
+int TextHandle::close()
 {
     if (!m_handle)
         return 0;
@@ -640,7 +640,7 @@ int TextFile::close()
     return handle->file.close() ? 0 : int(GetLastError());
 }
 
-bool TextFile::isOpen() const
+bool TextHandle::isOpen() const
 {
     return m_handle != nullptr;
 }
