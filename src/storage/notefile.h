@@ -28,8 +28,10 @@ public:
     // a reader that keeps at most readLimit bytes up to the first NUL, as the memo does.
     std::string load(std::size_t readLimit);
 
-    // save - replaces the note with these bytes so that a failure at any point leaves the
-    // previous note whole, and a save that returns is on the disk.
+    // save - replaces the note with these bytes, or rewrites it in its own file where a new file
+    // cannot stand in for it, so that a failure or a kill at any point leaves the previous note
+    // whole once it is next loaded, and a save that returns is on the disk. Writes into no file
+    // but the note that was loaded.
     // Throws EFCreateError (read-only, held, not a regular file, a refused link, access that
     // cannot be kept, nowhere to write) or EWriteError (a write, a sync or the replacing failed).
     void save(std::string_view bytes);
