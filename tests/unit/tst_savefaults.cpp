@@ -10,6 +10,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// The notes a new file cannot stand in for, each rewritten in its own file.
+enum class Road {
+    SecondName,           // a second name, in a folder only its owner writes to
+    FolderTakesNoNewFile, // the copy goes to the state folder
+    AnotherUsersNote,     // a colleague's note in a folder all may write to, saved by an ordinary user
+};
+
+const char *roadName(Road road)
+{
+    switch (road) {
+    case Road::SecondName:
+        return "second name";
+    case Road::FolderTakesNoNewFile:
+        return "folder takes no new file";
+    case Road::AnotherUsersNote:
+        return "another user's note";
+    }
+    return "?";
+}
+
+constexpr uid_t ordinaryUser = 4545;
+constexpr uid_t colleague = 4242;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+
 // A save that fails at any step, down to the last system call, leaves the previous note whole
 // and says so; a save that is killed between two steps leaves the previous note or the new one,
 // whole, and at most one temporary file that holds the whole new note.
@@ -181,7 +210,7 @@ private Q_SLOTS:
     // that on the disk and leaves no copy; the note's other name holds the same.
     void crashInPlaceAtEachStep_data()
     {
-        QTest::addColumn<bool>("secondName");
+        QTest::addColumn<Road>("road");
         QTest::addColumn<QByteArray>("function");
         QTest::addColumn<int>("nth");
         QTest::addColumn<bool>("newNoteWins");
@@ -198,30 +227,41 @@ private Q_SLOTS:
             {"the note cut to size", "ftruncate", 1, true},  {"the note synced", "fsync", 3, true},
             {"the copy removed", "unlinkat", 1, true},       {"the copy's removal synced", "fsync", 4, true},
         };
-        for (const bool secondName : {true, false}) {
+        for (const Road road : {Road::SecondName, Road::FolderTakesNoNewFile, Road::AnotherUsersNote}) {
             for (const Step &step : steps) {
-                QTest::addRow("%s, killed after %s", secondName ? "second name" : "folder takes no new file", step.name)
-                    << secondName << QByteArray(step.function) << step.nth << step.newNoteWins;
+                QTest::addRow("%s, killed after %s", roadName(road), step.name)
+                    << road << QByteArray(step.function) << step.nth << step.newNoteWins;
             }
         }
     }
 
     void crashInPlaceAtEachStep()
     {
-        QFETCH(bool, secondName);
+        QFETCH(Road, road);
         QFETCH(QByteArray, function);
         QFETCH(int, nth);
         QFETCH(bool, newNoteWins);
+        if (road == Road::AnotherUsersNote && geteuid() != 0)
+            QSKIP("giving the note to another user needs root");
         ScratchDir scratch;
-        StateFolder state;
+        // Another user's note, open to all, in a folder all may write to: the user saves it in place.
+        const bool asUser = road == Road::AnotherUsersNote;
+        StateFolder state(asUser ? ordinaryUser : geteuid(), asUser ? ordinaryUser : getegid());
         writeBytes(notefile::fileName, longPrevious);
-        if (secondName)
+        if (road == Road::SecondName)
             QVERIFY(link("kavor_l.dat", "other-name.dat") == 0);
+        if (asUser) {
+            QVERIFY(chmod(".", 01777) == 0);
+            QVERIFY(chown("kavor_l.dat", colleague, colleague) == 0 && chmod("kavor_l.dat", 0666) == 0);
+        }
 
         const pid_t child = fork();
         QVERIFY2(child >= 0, "cannot fork");
         if (child == 0) {
-            if (!secondName)
+            if (asUser && (setresgid(ordinaryUser, ordinaryUser, ordinaryUser) != 0 ||
+                           setresuid(ordinaryUser, ordinaryUser, ordinaryUser) != 0))
+                _exit(2);
+            if (road == Road::FolderTakesNoNewFile)
                 failingcalls::refuseNewFiles();
             failingcalls::dieAfter(function.constData(), nth);
             try {
@@ -239,10 +279,19 @@ private Q_SLOTS:
                                                    : onDisk == longPrevious ? "the old one"
                                                                             : "a mix of both");
 
+        // The next load is the user's, as the save was.
         const QByteArray expected = newNoteWins ? next : longPrevious;
-        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(1 << 20)), expected);
+        QByteArray loaded;
+        if (asUser) {
+            QVERIFY(setresgid(-1, ordinaryUser, -1) == 0 && setresuid(-1, ordinaryUser, -1) == 0);
+            loaded = qbytes(NoteFile(notefile::fileName).load(1 << 20));
+            QVERIFY(setresuid(-1, 0, -1) == 0 && setresgid(-1, 0, -1) == 0);
+        } else {
+            loaded = qbytes(NoteFile(notefile::fileName).load(1 << 20));
+        }
+        QCOMPARE(loaded, expected);
         QCOMPARE(readBytes(notefile::fileName), expected);
-        if (secondName)
+        if (road == Road::SecondName)
             QCOMPARE(readBytes("other-name.dat"), expected);
         QStringList leftovers = QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         leftovers.removeOne(notefile::fileName);
