@@ -318,25 +318,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whose");
         QTest::addColumn<QString>("swap");
         QTest::addColumn<bool>("protection");
-        for (const FolderKind kind : {FolderKind::SharedGroup, FolderKind::Sticky}) {
-            QTest::addRow("%s, a colleague's note, saved in place", folderKindName(kind)) << kind << "colleague's"
-                                                                                          << "nothing" << true;
-            QTest::addRow("%s, a colleague's note, a hard link swapped in", folderKindName(kind))
-                << kind << "colleague's"
-                << "hard link" << false;
-            QTest::addRow("%s, a colleague's note, the neighbour's own file swapped in", folderKindName(kind))
-                << kind << "colleague's"
-                << "neighbour's file" << true;
+        struct Case
+        {
+            FolderKind kind;
+            const char *whose;
+            const char *swap;
+        };
+        // The kernel lets the neighbour link a file they cannot write only with its protection off;
+        // a file of their own they can put at the name either way.
+        const Case cases[] = {
+            {FolderKind::SharedGroup, "colleague's", "nothing"},
+            {FolderKind::SharedGroup, "colleague's", "hard link"},
+            {FolderKind::SharedGroup, "colleague's", "neighbour's file"},
+            {FolderKind::SharedGroup, "user's", "hard link"},
+            {FolderKind::SharedGroup, "user's", "neighbour's file"},
+            {FolderKind::Sticky, "colleague's", "nothing"},
+            {FolderKind::Sticky, "colleague's", "hard link"},
+            {FolderKind::Sticky, "colleague's", "neighbour's file"},
+            {FolderKind::Plain, "foreign group", "nothing"},
+        };
+        for (const Case &row : cases) {
+            const QByteArray whose(row.whose), swap(row.swap);
+            const QList<bool> protections = swap == "hard link"          ? QList<bool>{false}
+                                            : swap == "neighbour's file" ? QList<bool>{true, false}
+                                                                         : QList<bool>{true};
+            const char *note = whose == "colleague's" ? "a colleague's note"
+                               : whose == "user's"    ? "the user's own note"
+                                                      : "the user's note in a group they are not in";
+            for (const bool protection : protections) {
+                QTest::addRow("%s, %s, %s, protection %s", folderKindName(row.kind), note,
+                              swap == "nothing" ? "saved in place" : (swap + " swapped in").constData(),
+                              protection ? "on" : "off")
+                    << row.kind << QString(row.whose) << QString(row.swap) << protection;
+            }
         }
-        QTest::newRow("setgid group-writable, the user's own note, a hard link swapped in")
-            << FolderKind::SharedGroup << "user's"
-            << "hard link" << false;
-        QTest::newRow("setgid group-writable, the user's own note, the neighbour's own file swapped in")
-            << FolderKind::SharedGroup << "user's"
-            << "neighbour's file" << true;
-        QTest::newRow("the user's own folder, the user's note in a group they are not in, saved in place")
-            << FolderKind::Plain << "foreign group"
-            << "nothing" << true;
     }
 
     void ordinaryUserSavesOnlyIntoTheLoadedNote()
