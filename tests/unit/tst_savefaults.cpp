@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,22 +175,12 @@ private Q_SLOTS:
         if (!firstSave)
             writeBytes(notefile::fileName, previous);
 
-        const pid_t child = fork();
-        QVERIFY2(child >= 0, "cannot fork");
-        if (child == 0) {
+        saveKilledAfter(function, nth, [&] {
             if (!unnamedFiles)
                 failingcalls::refuseUnnamedTemporaryFiles();
-            failingcalls::dieAfter(function.constData(), nth);
-            try {
-                NoteFile(notefile::fileName).save(bytesOf(next));
-            } catch (...) {
-            }
-            _exit(0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == failingcalls::diedExitCode,
-                 "the save ended without reaching the step it was to die after");
+        });
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(readBytes(notefile::fileName), expectedNote);
         QStringList leftovers = QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -255,25 +246,15 @@ private Q_SLOTS:
             QVERIFY(chown("kavor_l.dat", colleague, colleague) == 0 && chmod("kavor_l.dat", 0666) == 0);
         }
 
-        const pid_t child = fork();
-        QVERIFY2(child >= 0, "cannot fork");
-        if (child == 0) {
+        saveKilledAfter(function, nth, [&] {
             if (asUser && (setresgid(ordinaryUser, ordinaryUser, ordinaryUser) != 0 ||
                            setresuid(ordinaryUser, ordinaryUser, ordinaryUser) != 0))
                 _exit(2);
             if (road == Road::FolderTakesNoNewFile)
                 failingcalls::refuseNewFiles();
-            failingcalls::dieAfter(function.constData(), nth);
-            try {
-                NoteFile(notefile::fileName).save(bytesOf(next));
-            } catch (...) {
-            }
-            _exit(0);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == failingcalls::diedExitCode,
-                 "the save ended without reaching the step it was to die after");
+        });
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray onDisk = readBytes(notefile::fileName);
         qInfo("the note before the next load: %s", onDisk == next           ? "the new one"
                                                    : onDisk == longPrevious ? "the old one"
@@ -301,6 +282,27 @@ private Q_SLOTS:
     }
 
 private:
+    // A child saves the new note, prepared first, and dies right after the nth successful call of
+    // the function; the test fails where it ended any other way.
+    void saveKilledAfter(const QByteArray &function, int nth, const std::function<void()> &prepare)
+    {
+        const pid_t child = fork();
+        QVERIFY2(child >= 0, "cannot fork");
+        if (child == 0) {
+            prepare();
+            failingcalls::dieAfter(function.constData(), nth);
+            try {
+                NoteFile(notefile::fileName).save(bytesOf(next));
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == failingcalls::diedExitCode,
+                 "the save ended without reaching the step it was to die after");
+    }
+
     // The message of the save's failure while the function is armed to fail with errnoValue.
     QString failureOfArmed(const QByteArray &function, int errnoValue)
     {
