@@ -62,17 +62,50 @@ public:
     _exit(1);
 }
 
-void startupFailureHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t eventLoopRunning = 0;
+volatile sig_atomic_t started = 0;
+volatile sig_atomic_t exiting = 0;
+
+// The start is over once the main window has been drawn for the first time (a box's drawing
+// does not count): what fails before that is a failed start.
+class StartWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->isWindow() && widget->windowType() == Qt::Window) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    started = 1;
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Qt's fatal messages end the process; only one during the start is a failed start. Once the
+// program runs, and while the immediate exit tears the windows down, whatever ran out (a
+// descriptor for a thread that paints, say) ends it as the immediate exit does: code 0, no file
+// touched, the reason on standard error.
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
         return;
     }
-    failToStart(message);
+    if (!started && !exiting)
+        failToStart(message);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    _exit(0);
 }
-
-int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t eventLoopRunning = 0;
 
 void onTerminationSignal(int)
 {
@@ -141,7 +174,7 @@ void Application::prepareProcess()
 {
     keepLargeBuffersInHeap();
     runWithoutDescriptorHungryParts();
-    qInstallMessageHandler(startupFailureHandler);
+    qInstallMessageHandler(messageHandler);
     std::signal(SIGXFSZ, SIG_IGN);
     catchTerminationSignals();
 }
@@ -157,6 +190,7 @@ int &Application::commandLine(const char *command)
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
 {
     setStyle(new ProgramStyle);
+    installEventFilter(new StartWatcher(this));
     installCzechQtTexts();
     accessibility::install();
     hints::install();
@@ -267,6 +301,7 @@ void Application::report(const std::exception &failure)
 
 void Application::immediateExit()
 {
+    exiting = 1;
     QToolTip::hideText();
     while (QWidget *popup = QApplication::activePopupWidget())
         popup->hide();
