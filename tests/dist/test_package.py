@@ -212,6 +212,10 @@ class Package(unittest.TestCase):
         self.addCleanup(scratch.cleanup)
         sources = checkout.copy_checkout(scratch.name)
         checkout.make_repository(sources)
+        # A developer's build folder, which the source package leaves out.
+        os.makedirs(os.path.join(sources, "build-release"))
+        with open(os.path.join(sources, "build-release", "CMakeCache.txt"), "w"):
+            pass
         checked = run(["dpkg-checkbuilddeps"], cwd=sources)
         self.assertEqual(checked.returncode, 0, checked.stderr)
         # Without the tests: what they build is not part of the packages.
@@ -221,6 +225,10 @@ class Package(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-4000:] + result.stderr[-4000:])
         parent = os.path.dirname(sources)
         self.assert_same_packages(parent)
+        packed = run(["tar", "-tf", os.path.join(parent, "kavorinlumex_0.6.tar.xz")], check=True).stdout.splitlines()
+        self.assertIn(f"{checkout.ODD_FOLDERS[1]}/debian/control", packed)
+        self.assertEqual([name for name in packed if "/build-release" in name], [])
+        shutil.rmtree(os.path.join(sources, "build-release"))
         # The checkout shows no new file to git: what the build leaves in it is ignored.
         self.assertEqual(checkout.untracked(sources), set())
         # debian/rules clean takes it all away again.
