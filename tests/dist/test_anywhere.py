@@ -128,6 +128,17 @@ class Anywhere(unittest.TestCase):
                           for folder, _, files in os.walk(prefix) for name in files],
                          [os.path.relpath(kept, prefix)])
 
+    def test_removal_of_a_staged_install_stays_in_the_stage(self):
+        # The manifest names the files without DESTDIR: the removal must not reach for /usr.
+        stage = os.path.join(self.scratch.name, "stage")
+        self.script("scripts/release-build.sh", "build-staged")
+        installed = run(["cmake", "--install", "build-staged", "--prefix", "/usr"], cwd=self.sources,
+                        env=dict(self.environment, DESTDIR=stage))
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(stage, "usr", "bin", "kavorinlumex")))
+        self.script("sh", "build-staged/uninstall.sh")
+        self.assertFalse(os.path.exists(stage), sorted(tree(stage)) if os.path.exists(stage) else None)
+
     def test_run_starts_the_program_built_there(self):
         process = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "scripts/run.sh"],
                                    cwd=self.sources, env=self.environment, stdout=subprocess.PIPE,
