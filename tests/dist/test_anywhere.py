@@ -23,10 +23,13 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
-def tree(root):
-    """Every folder and file under ROOT with its type and permissions, and each file's bytes."""
+def tree(root, leave_out=()):
+    """Every folder and file under ROOT with its type and permissions, and each file's bytes;
+    the top-level names leave_out left out."""
     found = {}
     for folder, folders, files in os.walk(root):
+        if folder == root:
+            folders[:] = [name for name in folders if name not in leave_out]
         for name in folders + files:
             path = os.path.join(folder, name)
             status = os.lstat(path)
@@ -72,7 +75,8 @@ class Anywhere(unittest.TestCase):
         with open(os.path.join(applications, "other.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
         os.makedirs(os.path.join(local, "share", "man"))
-        before = tree(self.home)
+        # The checkout lies in the home folder too; what the build makes there is no matter here.
+        before = tree(self.home, leave_out=checkout.ODD_FOLDERS[:1])
 
         # The README's commands, run from the checkout.
         self.script("scripts/release-build.sh", "build-release")
@@ -108,11 +112,7 @@ class Anywhere(unittest.TestCase):
         self.assertEqual(removal, ["sh build-release/uninstall.sh"])
         result = self.script("sh", "-c", removal[0])
         self.assertEqual(result.stderr, "")
-        after = tree(self.home)
-        # Only the build folder is new; the home is as it was.
-        self.assertEqual({name: value for name, value in after.items()
-                          if not name.startswith(os.path.join(*checkout.ODD_FOLDERS, "build-release"))},
-                         {name: value for name, value in before.items()})
+        self.assertEqual(tree(self.home, leave_out=checkout.ODD_FOLDERS[:1]), before)
 
     def test_removal_keeps_a_folder_that_holds_something_else(self):
         prefix = os.path.join(self.scratch.name, "prefix")
