@@ -56,6 +56,10 @@ class Anywhere(unittest.TestCase):
         cls.home = os.path.join(cls.scratch.name, "home")
         cls.sources = checkout.copy_checkout(cls.home)
         cls.environment = dict(os.environ, HOME=cls.home)
+        # The install from source's build, which each removal test installs anew.
+        built = run(["scripts/release-build.sh", "build-release"], cwd=cls.sources, env=cls.environment)
+        if built.returncode != 0:
+            raise AssertionError(f"scripts/release-build.sh failed:\n{built.stderr[-4000:]}")
 
     @classmethod
     def tearDownClass(cls):
@@ -78,7 +82,7 @@ class Anywhere(unittest.TestCase):
         # The checkout lies in the home folder too; what the build makes there is no matter here.
         before = tree(self.home, leave_out=checkout.ODD_FOLDERS[:1])
 
-        # The README's commands, run from the checkout.
+        # The README's commands, run from the checkout (the build is there already).
         self.script("scripts/release-build.sh", "build-release")
         for _ in range(2):
             self.script("cmake", "--install", "build-release", "--strip", "--prefix", local)
@@ -116,12 +120,11 @@ class Anywhere(unittest.TestCase):
 
     def test_removal_keeps_a_folder_that_holds_something_else(self):
         prefix = os.path.join(self.scratch.name, "prefix")
-        self.script("scripts/release-build.sh", "build-kept")
-        self.script("cmake", "--install", "build-kept", "--prefix", prefix)
+        self.script("cmake", "--install", "build-release", "--prefix", prefix)
         kept = os.path.join(prefix, "share", "metainfo", "another.metainfo.xml")
         with open(kept, "w") as other:
             other.write("<component/>\n")
-        result = run(["sh", "build-kept/uninstall.sh"], cwd=self.sources)
+        result = run(["sh", "build-release/uninstall.sh"], cwd=self.sources)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"kept {os.path.dirname(kept)}", result.stderr)
         self.assertEqual([os.path.relpath(os.path.join(folder, name), prefix)
@@ -131,12 +134,11 @@ class Anywhere(unittest.TestCase):
     def test_removal_of_a_staged_install_stays_in_the_stage(self):
         # The manifest names the files without DESTDIR: the removal must not reach for /usr.
         stage = os.path.join(self.scratch.name, "stage")
-        self.script("scripts/release-build.sh", "build-staged")
-        installed = run(["cmake", "--install", "build-staged", "--prefix", "/usr"], cwd=self.sources,
+        installed = run(["cmake", "--install", "build-release", "--prefix", "/usr"], cwd=self.sources,
                         env=dict(self.environment, DESTDIR=stage))
         self.assertEqual(installed.returncode, 0, installed.stderr)
         self.assertTrue(os.path.isfile(os.path.join(stage, "usr", "bin", "kavorinlumex")))
-        self.script("sh", "build-staged/uninstall.sh")
+        self.script("sh", "build-release/uninstall.sh")
         self.assertFalse(os.path.exists(stage), sorted(tree(stage)) if os.path.exists(stage) else None)
 
     def test_run_starts_the_program_built_there(self):
