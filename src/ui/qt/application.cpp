@@ -15,7 +15,6 @@
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QSpacerItem>
 #include <QToolTip>
 #include <QTranslator>
 
