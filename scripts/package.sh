@@ -16,9 +16,11 @@ out="$(realpath -m "${1:-$root/build-deb}")"
 
 is_git=0
 git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1 && is_git=1
+# Inside the checkout, the output would become part of the next run's sources: only a folder
+# the copy below leaves out will do.
 case "$out/" in
+    "$root/build/"* | "$root/build-"*) ;;
     "$root/"*)
-        # Inside the checkout, the output would become part of the next run's sources.
         if [ "$is_git" = 0 ] || ! git -C "$root" check-ignore -q -- "$out/"; then
             echo "$0: $out is inside the sources but not an ignored folder: use build-deb or another build-*/ folder, or one outside the sources" >&2
             exit 2

@@ -14,9 +14,7 @@ ODD_FOLDERS = ("Moje projekty", "kavorinlumex – ž")
 def copy_checkout(parent):
     """Copies what the checkout holds but its build folders to PARENT/ODD_FOLDERS; its path."""
     destination = os.path.join(parent, *ODD_FOLDERS)
-    listed = subprocess.run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], capture_output=True, check=True).stdout
-    for relative in sorted(set(os.fsdecode(name) for name in listed.split(b"\0") if name)):
+    for relative in source_files():
         source = os.path.join(SOURCE_DIR, relative)
         if not os.path.lexists(source):
             continue
@@ -24,6 +22,22 @@ def copy_checkout(parent):
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copy2(source, target, follow_symlinks=False)
     return destination
+
+
+def source_files():
+    """The checkout's files relative to it: what git tracks or would track, or, in sources
+    without git, all but the build folders."""
+    listed = subprocess.run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True)
+    if listed.returncode == 0:
+        return sorted(set(os.fsdecode(name) for name in listed.stdout.split(b"\0") if name))
+    found = []
+    for folder, folders, files in os.walk(SOURCE_DIR):
+        if folder == SOURCE_DIR:
+            folders[:] = [name for name in folders
+                          if name not in ("build", ".git") and not name.startswith(("build-", "obj-"))]
+        found += [os.path.relpath(os.path.join(folder, name), SOURCE_DIR) for name in files]
+    return sorted(found)
 
 
 def untracked(folder):
