@@ -7,6 +7,8 @@
 #include "ui/qt/hints.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -261,6 +263,26 @@ QWidget *ownerOfBoxes()
     return nullptr;
 }
 
+// On Wayland Qt draws the title bar itself: it centres the caption over the whole box, 14 px
+// high, and cuts it off where its three buttons begin. A message box leaves room for the caption
+// and an X window manager's buttons alone, so the box is widened by the buttons' room on both
+// sides of the caption: three 18 px buttons, 5 px apart and from the caption, 8 px from the
+// edge, and the 3 px frame.
+void makeRoomForCaption(QMessageBox *box)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    constexpr int buttonsRoom = 3 + 8 + 3 * 18 + 3 * 5;
+    const int width = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 2 * buttonsRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
     const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
@@ -270,6 +292,7 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
     box->setWindowModality(Qt::ApplicationModal);
     // A screen reader names the box by its caption; the message itself is its description.
     box->setAccessibleDescription(text);
+    makeRoomForCaption(box.get());
     controls::placeCentred(box.get());
     controls::redrawWhenFirstActive(box.get());
     box->exec();
