@@ -3,6 +3,7 @@
 
 #include "core/cp1250.h"
 #include "core/errors.h"
+#include "ui/win32/accessibility.h"
 #include "ui/win32/wide.h"
 
 #include <commctrl.h>
@@ -47,6 +48,8 @@ bool keyDown(int key)
 
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
+    // The edit control has no caption of its own to be called by.
+    accessibility::addLabel(parent, u"Text připomínky");
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
                                WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
                                    ES_WANTRETURN | ES_CENTER | ES_READONLY,
@@ -89,7 +92,11 @@ std::string Memo::fileBytes() const
 
 void Memo::setReadOnly(bool readOnly)
 {
+    if (readOnly == isReadOnly())
+        return;
     SendMessageW(m_window, EM_SETREADONLY, readOnly, 0);
+    // Edit mode shows in a banner painted on the form, which a screen reader cannot see.
+    accessibility::stateChanged(m_window);
 }
 
 bool Memo::isReadOnly() const
