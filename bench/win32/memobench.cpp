@@ -3,11 +3,16 @@
 // of the same style, place and font, on the same notes, taking turns.
 //
 // Usage: memobench SHAPE PARAGRAPH BYTES RUNS
-//   SHAPE      ordinary | words | noblank | joined | short
-//   PARAGRAPH  the length of each line in characters (ordinary: ignored, 73)
-//   BYTES      the note's size in file form
-// Prints one line: "BARE_MS MEMO_MS" (medians of RUNS), MEMO_MS "refused" where the memo's gate
-// refuses the note. Each run makes a new control, so nothing is left over from the one before.
+//   SHAPE      ordinary (Czech sentences) | words (Czech words a blank apart) | noblank (Czech
+//              letters without a blank) | joined (100-letter words joined by 0x01) | short (x) |
+//              asciiwords | asciinoblank | czechwords | joined:N (N-letter words joined by 0x01) |
+//              sep:XX (100-letter words joined by byte XX) | hex:XXXX... (a repeated pattern of bytes)
+//   PARAGRAPH  the length of each line in characters (ordinary: ignored, 73), or "max": the
+//              longest line the memo takes in a note of this size
+//   BYTES      the note's size in file form, or "one": a single line
+// Prints one line: "PARAGRAPH BARE_MS MEMO_MS WORK" (medians of RUNS; MEMO_MS "refused" where the
+// memo's gate refuses the note; WORK what the capacity's rule counts). Each run makes a new
+// control, so nothing is left over from the one before.
 #include "core/cp1250.h"
 #include "core/errors.h"
 #include "ui/win32/memo.h"
