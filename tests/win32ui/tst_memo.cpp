@@ -8,7 +8,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -70,6 +73,24 @@ struct MemoFixture
         SendMessageW(memo->handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(copy.c_str()));
     }
     void type(char16_t character) { SendMessageW(memo->handle(), WM_CHAR, character, 1); }
+    // A key pressed with these modifiers held, translated into characters as the event loop does.
+    void press(WORD virtualKey, std::initializer_list<BYTE> held)
+    {
+        BYTE keys[256] = {};
+        for (const BYTE modifier : held)
+            keys[modifier] = 0x80;
+        SetKeyboardState(keys);
+        const UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+        const bool extended = virtualKey == VK_INSERT || virtualKey == VK_DELETE;
+        MSG message{
+            memo->handle(), WM_KEYDOWN, virtualKey, LPARAM(1 | scanCode << 16 | (extended ? 1 << 24 : 0)), 0, {}};
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        while (PeekMessageW(&message, memo->handle(), WM_CHAR, WM_CHAR, PM_REMOVE))
+            DispatchMessageW(&message);
+        std::fill(std::begin(keys), std::end(keys), BYTE(0));
+        SetKeyboardState(keys);
+    }
     void key(WORD virtualKey)
     {
         SendMessageW(memo->handle(), WM_KEYDOWN, virtualKey, 1);
@@ -94,6 +115,21 @@ std::u16string lines(std::size_t count, std::size_t length, char16_t letter = u'
 }
 
 constexpr auto capacity = Memo::capacity;
+
+// Puts this text on the clipboard as the system's Unicode text, every unit of it, NULs included.
+void setClipboard(HWND owner, std::u16string_view text)
+{
+    REQUIRE(OpenClipboard(owner));
+    EmptyClipboard();
+    const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    REQUIRE(data);
+    auto *units = static_cast<char16_t *>(GlobalLock(data));
+    std::copy(text.begin(), text.end(), units);
+    units[text.size()] = 0;
+    GlobalUnlock(data);
+    REQUIRE(SetClipboardData(CF_UNICODETEXT, data));
+    CloseClipboard();
+}
 
 // Exactly the capacity's bytes in lines no longer than its line length, ending with a line break.
 std::u16string fullBytes()
@@ -126,7 +162,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
         {"one line too long", lines(1, capacity.lineLength + 1)},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(u"before");
         CHECK_THROWS_AS(setText(item.text), EInvalidOperation);
         CHECK(text() == u"before");
@@ -165,7 +201,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a replaced selection passes the gate")
         {"any line break becomes CR LF", u"1\n2\r3\r\n4", u"X1\r\n2\r\n3\r\n4X"},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(u"XX");
         select(1, 1);
         replace(item.incoming);
@@ -189,7 +225,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits"
         {"nothing fits: the text stays", full + u"ab", u"x", full + u"ab"},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(item.before);
         select(item.before.size(), item.before.size());
         replace(item.incoming);
@@ -201,6 +237,50 @@ TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits"
     select(most.size(), most.size());
     replace(u"\r\nx\r\ny");
     CHECK(text() == most + u"\r\nx");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "every way to paste passes the gate")
+{
+    struct Way
+    {
+        const char *name;
+        WORD key; // 0: the message itself
+        std::initializer_list<BYTE> held;
+    };
+    const Way ways[] = {
+        {"Ctrl+V", 'V', {VK_CONTROL}},
+        {"Shift+Insert", VK_INSERT, {VK_SHIFT}},
+        {"WM_PASTE", 0, {}},
+    };
+    struct Case
+    {
+        const char *name;
+        std::u16string before;
+        std::u16string pasted;
+        std::u16string expected;
+    };
+    // Two characters short of the longest line.
+    const std::u16string most = lines(1, capacity.lineLength - 4);
+    const Case cases[] = {
+        {"a character outside the code page is ?", u"XX", u"a\u4e2d\U0001F600b", u"Xa??bX"},
+        {"the text ends at its first NUL", u"XX", std::u16string(u"ab\0cd", 5), u"XabX"},
+        {"any line break becomes CR LF", u"XX", u"1\n2\r3", u"X1\r\n2\r\n3X"},
+        {"cut to what the line takes", most + u"XX", u"abcd", most + u"XabX"},
+    };
+    for (const Way &way : ways) {
+        for (const Case &item : cases) {
+            INFO(doctest::String(way.name));
+            INFO(doctest::String(item.name));
+            setText(item.before);
+            select(item.before.size() - 1, item.before.size() - 1);
+            setClipboard(parent, item.pasted);
+            if (way.key)
+                press(way.key, way.held);
+            else
+                SendMessageW(memo->handle(), WM_PASTE, 0, 0);
+            CHECK(text() == item.expected);
+        }
+    }
 }
 
 TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's own keys")
@@ -248,7 +328,7 @@ TEST_CASE_FIXTURE(MemoFixture, "removing a line break that would join too long a
         {"Delete at a line's end", half.size(), VK_DELETE, 0},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(twoLines);
         select(item.caret, item.caret);
         if (item.key)

@@ -195,6 +195,11 @@ LRESULT CALLBACK Memo::gateProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefSubclassProc(window, message, lineBreak ? u'\r' : storable[0], lParam);
     }
     case WM_KEYDOWN:
+        // The control pastes Shift+Insert by itself, past WM_PASTE and so past the gate.
+        if (wParam == VK_INSERT && keyDown(VK_SHIFT) && !keyDown(VK_CONTROL)) {
+            SendMessageW(window, WM_PASTE, 0, 0);
+            return 0;
+        }
         if (editable && wParam == VK_DELETE && !keyDown(VK_CONTROL)) {
             std::size_t start = 0, end = 0;
             memo.removalRange(keyDown(VK_SHIFT), start, end);
