@@ -13,8 +13,10 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -193,21 +195,115 @@ std::wstring windowText(HWND window)
     return text;
 }
 
+// The buttons' clicks as the window hears them, in order. A click of " OK" is only counted: its
+// handler would end the test program.
+class ClickRecorder
+{
+public:
+    ClickRecorder() { SetWindowSubclass(form().handle(), proc, 1, reinterpret_cast<DWORD_PTR>(this)); }
+    ~ClickRecorder() { RemoveWindowSubclass(form().handle(), proc, 1); }
+    ClickRecorder(const ClickRecorder &) = delete;
+    ClickRecorder &operator=(const ClickRecorder &) = delete;
+
+    std::vector<HWND> clicks;
+
+private:
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self)
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+            const auto button = reinterpret_cast<HWND>(lParam);
+            reinterpret_cast<ClickRecorder *>(self)->clicks.push_back(button);
+            if (button == Form1->BitBtn1->handle())
+                return 0;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+};
+
+// A file as another program holds it: open, shared with nobody.
+class HeldFile
+{
+public:
+    explicit HeldFile(const wchar_t *name)
+        : m_file(CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+        REQUIRE(m_file != INVALID_HANDLE_VALUE);
+    }
+    ~HeldFile() { CloseHandle(m_file); }
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+private:
+    HANDLE m_file;
+};
+
+void setReadOnly(const wchar_t *name, bool readOnly)
+{
+    SetFileAttributesW(name, readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+// The texts of the boxes that running this showed, each answered with OK; every one an error box.
+template <typename Action> std::vector<std::wstring> errorBoxes(Action action)
+{
+    std::vector<Box> boxes;
+    {
+        BoxWatcher watcher;
+        action();
+        boxes = watcher.boxes();
+    }
+    std::vector<std::wstring> texts;
+    for (const Box &box : boxes) {
+        CHECK(box.caption == L"KavorinLumex");
+        CHECK(box.icon);
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+} // namespace
+
+namespace {
+
+// The height of "0" in the window font, which is 11 px at 96 dpi and grows with the density.
+int windowFontZeroHeight(int dpi)
+{
+    const HDC screen = GetDC(nullptr);
+    const HFONT font =
+        CreateFontW(-MulDiv(11, dpi, 96), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
+    const HGDIOBJ previous = SelectObject(screen, font);
+    SIZE zero{};
+    GetTextExtentPoint32W(screen, L"0", 1, &zero);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return zero.cy;
+}
+
+int fontHeight(HFONT font)
+{
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return -description.lfHeight;
+}
+
 } // namespace
 
 TEST_CASE("the window is laid out at the window font's scale, as its frame and owner say")
 {
     TForm1 &f = form();
-    // The window font's "0" decides the scale: 13 px leaves the layout as designed.
     const HDC screen = GetDC(nullptr);
-    const HFONT font = CreateFontW(-MulDiv(11, GetDeviceCaps(screen, LOGPIXELSY), 96), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                                   DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Sans Serif");
-    SelectObject(screen, font);
-    SIZE zero{};
-    GetTextExtentPoint32W(screen, L"0", 1, &zero);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    DeleteObject(font);
-    const auto px = [&](int value) { return MulDiv(value, zero.cy, 13); };
+    // A run at another density says which (CTest's win32form_120dpi): it must really get it.
+    if (const char *expected = std::getenv("KAVORIN_EXPECT_DPI"))
+        REQUIRE(dpi == std::atoi(expected));
+    // The window font's "0" decides the scale: 13 px leaves the layout as designed.
+    const int zero = windowFontZeroHeight(dpi);
+    CAPTURE(dpi);
+    CAPTURE(zero);
+    if (dpi > 96)
+        REQUIRE(zero > 13);
+    const auto px = [&](int value) { return MulDiv(value, zero, 13); };
 
     RECT client{};
     GetClientRect(f.handle(), &client);
@@ -221,24 +317,26 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
     CHECK(GetWindow(f.handle(), GW_OWNER) == Application::handle());
     CHECK(windowText(Application::handle()) == L"KavorinLumex");
 
+    // Own fonts grow with the layout; the check box has the window font, 11 px at 96 dpi.
     struct Row
     {
         const char *name;
         HWND control;
         RECT place;
         bool visible;
+        int font;
     };
     const Row rows[] = {
-        {"Memo1", f.Memo1->handle(), {18, 60, 619, 217}, true},
-        {"BitBtn1", f.BitBtn1->handle(), {258, 222, 619, 319}, true},
-        {"BitBtn2", f.BitBtn2->handle(), {258, 330, 619, 379}, true},
-        {"BitBtn3", f.BitBtn3->handle(), {258, 390, 619, 439}, true},
-        {"Button1", f.Button1->handle(), {258, 221, 619, 377}, false},
-        {"Button2", f.Button2->handle(), {258, 376, 619, 439}, false},
-        {"CheckBox1", f.CheckBox1->handle(), {20, 224, 249, 241}, true},
+        {"Memo1", f.Memo1->handle(), {18, 60, 619, 217}, true, px(16)},
+        {"BitBtn1", f.BitBtn1->handle(), {258, 222, 619, 319}, true, px(32)},
+        {"BitBtn2", f.BitBtn2->handle(), {258, 330, 619, 379}, true, px(19)},
+        {"BitBtn3", f.BitBtn3->handle(), {258, 390, 619, 439}, true, px(19)},
+        {"Button1", f.Button1->handle(), {258, 221, 619, 377}, false, px(24)},
+        {"Button2", f.Button2->handle(), {258, 376, 619, 439}, false, px(16)},
+        {"CheckBox1", f.CheckBox1->handle(), {20, 224, 249, 241}, true, MulDiv(11, dpi, 96)},
     };
     for (const Row &row : rows) {
-        CAPTURE(row.name);
+        INFO(doctest::String(row.name));
         RECT place{};
         GetWindowRect(row.control, &place);
         MapWindowPoints(nullptr, f.handle(), reinterpret_cast<POINT *>(&place), 2);
@@ -248,9 +346,16 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
         CHECK(place.right - place.left == px(row.place.right - row.place.left));
         CHECK(place.bottom - place.top == px(row.place.bottom - row.place.top));
         CHECK(bool(IsWindowVisible(row.control)) == row.visible);
+        CHECK(fontHeight(reinterpret_cast<HFONT>(SendMessageW(row.control, WM_GETFONT, 0, 0))) == row.font);
     }
     CHECK(f.Label1->topLeft.x == px(240));
+    CHECK(f.Label1->topLeft.y == px(6));
+    CHECK(fontHeight(f.Label1->font) == px(32));
+    CHECK(f.Label2->topLeft.x == px(64));
     CHECK(f.Label2->topLeft.y == px(16));
+    CHECK(fontHeight(f.Label2->font) == px(13));
+    CHECK(f.Image1->place.left == px(12));
+    CHECK(f.Image1->place.bottom == px(244) + px(201));
     CHECK(memoText() == u"Ahoj\r\nsvěte");
     // The first activation gives the memo the focus.
     CHECK(GetFocus() == f.Memo1->handle());
@@ -280,28 +385,48 @@ TEST_CASE("edit mode: the save writes the memo's text, Storno reads the file aga
     CHECK(memoText() == u"jinak\r\nLF");
 }
 
-TEST_CASE("a failed Storno or save shows its box and stays in edit mode")
+TEST_CASE("a failed Storno or save shows its box and stays in edit mode, the note untouched")
 {
     TForm1 &f = form();
-    toNormalMode();
-    click(f.BitBtn2->handle());
-    SendMessageW(f.Memo1->handle(), EM_SETSEL, 0, -1);
-    SendMessageW(f.Memo1->handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"upraveno"));
-    DeleteFileW(L"kavor_l.dat");
-    std::vector<Box> boxes;
+    enum Obstacle { missing, readOnly, held };
+    struct Case
     {
-        BoxWatcher watcher;
-        click(f.Button2->handle());
-        boxes = watcher.boxes();
+        const char *name;
+        bool save;
+        Obstacle obstacle;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"Storno without a note file", false, missing, L"Cannot open file kavor_l.dat."},
+        {"Storno while another program holds the note", false, held, L"Cannot open file kavor_l.dat."},
+        {"a save over a read-only note", true, readOnly, L"Cannot create file kavor_l.dat."},
+        {"a save while another program holds the note", true, held, L"Cannot create file kavor_l.dat."},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        toNormalMode();
+        click(f.BitBtn2->handle());
+        SendMessageW(f.Memo1->handle(), EM_SETSEL, 0, -1);
+        SendMessageW(f.Memo1->handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"upraveno"));
+        if (item.obstacle == missing)
+            DeleteFileW(L"kavor_l.dat");
+        if (item.obstacle == readOnly)
+            setReadOnly(L"kavor_l.dat", true);
+        {
+            std::unique_ptr<HeldFile> holder;
+            if (item.obstacle == held)
+                holder = std::make_unique<HeldFile>(L"kavor_l.dat");
+            const HWND button = item.save ? f.Button1->handle() : f.Button2->handle();
+            CHECK(errorBoxes([&] { click(button); }) == std::vector<std::wstring>{item.box});
+        }
+        CHECK(editMode());
+        CHECK(memoText() == u"upraveno");
+        setReadOnly(L"kavor_l.dat", false);
+        CHECK(readFile("kavor_l.dat") == (item.obstacle == missing ? "" : note));
     }
-    REQUIRE(boxes.size() == 1);
-    CHECK(boxes[0].caption == L"KavorinLumex");
-    CHECK(boxes[0].text == L"Cannot open file kavor_l.dat.");
-    CHECK(boxes[0].icon);
-    CHECK(editMode());
-    CHECK(memoText() == u"upraveno");
 
-    // The save creates the file again and ends edit mode.
+    // Without a note, the save creates it and ends edit mode.
+    DeleteFileW(L"kavor_l.dat");
     click(f.Button1->handle());
     CHECK(readFile("kavor_l.dat") == "upraveno");
     CHECK_FALSE(editMode());
@@ -347,7 +472,7 @@ TEST_CASE("Tab and Shift+Tab follow the tab order, skipping what is hidden or co
         {"edit mode, backwards", true, true, {f.CheckBox1->handle(), f.Button2->handle(), f.Button1->handle()}},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         toNormalMode();
         if (item.edit)
             click(f.BitBtn2->handle());
@@ -359,23 +484,48 @@ TEST_CASE("Tab and Shift+Tab follow the tab order, skipping what is hidden or co
     }
 }
 
-TEST_CASE("Enter presses the focused button, never from the memo")
+TEST_CASE("Enter: the memo keeps it, elsewhere it presses the focused button, else the default one")
 {
     TForm1 &f = form();
-    toNormalMode();
-    SetFocus(f.Memo1->handle());
-    pressKey(VK_RETURN);
-    CHECK_FALSE(editMode());
-
-    SetFocus(f.BitBtn2->handle());
-    pressKey(VK_RETURN);
-    CHECK(editMode());
-    // Covered, it keeps the focus, and Enter presses it again: nothing changes.
-    pressKey(VK_RETURN);
-    CHECK(editMode());
+    enum Focus { memo, checkBox, bitBtn2, window };
+    struct Case
+    {
+        const char *name;
+        bool edit;
+        Focus focus;
+        HWND pressed; // nothing: no button
+        bool lineBreak;
+    };
+    const Case cases[] = {
+        {"normal mode, the memo: nothing", false, memo, nullptr, false},
+        {"edit mode, the memo: a line break", true, memo, nullptr, true},
+        {"normal mode, the check box: the default button", false, checkBox, f.BitBtn1->handle(), false},
+        {"normal mode, the window: the default button", false, window, f.BitBtn1->handle(), false},
+        {"normal mode, a button: that button", false, bitBtn2, f.BitBtn2->handle(), false},
+        {"edit mode, the check box: no default button", true, checkBox, nullptr, false},
+        // Covered, it keeps the focus, and Enter presses it again: nothing changes.
+        {"edit mode, the covered button that has the focus", true, bitBtn2, f.BitBtn2->handle(), false},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        toNormalMode();
+        if (item.edit)
+            click(f.BitBtn2->handle());
+        const HWND focus[] = {f.Memo1->handle(), f.CheckBox1->handle(), f.BitBtn2->handle(), f.handle()};
+        SetFocus(focus[item.focus]);
+        const std::u16string before = memoText();
+        SendMessageW(f.Memo1->handle(), EM_SETSEL, 4, 4);
+        ClickRecorder recorder;
+        pressKey(VK_RETURN);
+        CHECK(recorder.clicks == (item.pressed ? std::vector<HWND>{item.pressed} : std::vector<HWND>{}));
+        CHECK(memoText() == (item.lineBreak ? before.substr(0, 4) + u"\r\n" + before.substr(4) : before));
+        CHECK(editMode() == (item.edit || item.pressed == f.BitBtn2->handle()));
+    }
 
     // Leaving edit mode from the focused "Storno" gives the focus to the window; Tab goes on to
     // the memo.
+    toNormalMode();
+    click(f.BitBtn2->handle());
     SetFocus(f.Button2->handle());
     pressKey(VK_RETURN);
     CHECK_FALSE(editMode());
@@ -404,6 +554,61 @@ TEST_CASE("every change of the check box rewrites the setting file, also one mad
     CHECK(readFile("Kavor_l.vyp") == "0\r\n");
     // A click never starts the timer.
     CHECK_FALSE(f.Timer1->enabled());
+}
+
+TEST_CASE("FormCreate arms the auto-close only when the setting file's 1 could be written back")
+{
+    TForm1 &f = form();
+    struct Case
+    {
+        const char *name;
+        bool noteMissing;
+        const char *setting;
+        bool settingReadOnly;
+        std::vector<std::wstring> boxes;
+        bool ticked;
+        bool timer;
+        const char *settingAfter;
+    };
+    const Case cases[] = {
+        {"1: ticked, written back, the timer runs", false, "+1 more\r\n", false, {}, true, true, "1\r\n"},
+        {"1 in a read-only file: ticked, the timer off",
+         false,
+         "1\r\n",
+         true,
+         {L"File access denied."},
+         true,
+         false,
+         "1\r\n"},
+        {"0: nothing", false, "0", false, {}, false, false, "0"},
+        {"not a number", false, "1.0\r\n", false, {L"Invalid numeric input."}, false, false, "1.0\r\n"},
+        {"no note: the setting file is not read",
+         true,
+         "1\r\n",
+         false,
+         {L"Cannot open file kavor_l.dat."},
+         false,
+         false,
+         "1\r\n"},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        toNormalMode();
+        f.CheckBox1->setChecked(false);
+        writeFile("Kavor_l.vyp", item.setting);
+        setReadOnly(L"Kavor_l.vyp", item.settingReadOnly);
+        if (item.noteMissing)
+            DeleteFileW(L"kavor_l.dat");
+        CHECK(errorBoxes([&] { Application::guarded([&] { f.FormCreate(&f); }); }) == item.boxes);
+        CHECK(f.CheckBox1->checked() == item.ticked);
+        CHECK(f.Timer1->enabled() == item.timer);
+        // Its tick would end the test program.
+        f.Timer1->setEnabled(false);
+        setReadOnly(L"Kavor_l.vyp", false);
+        CHECK(readFile("Kavor_l.vyp") == item.settingAfter);
+        CHECK_FALSE(editMode());
+    }
+    f.CheckBox1->setChecked(false);
 }
 
 TEST_CASE("the timer's event is never due before its interval")
@@ -457,7 +662,7 @@ TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500
         {"the window", f.handle(), {}},
     };
     for (const Row &row : rows) {
-        CAPTURE(row.name);
+        INFO(doctest::String(row.name));
         wchar_t text[256] = {};
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof tool;
