@@ -5,6 +5,7 @@
 #include "core/texts.h"
 #include "ui/win32/application.h"
 #include "ui/win32/unit1.h"
+#include "win32ui/showtext.h"
 
 #include <doctest.h>
 
@@ -430,6 +431,26 @@ TEST_CASE("a failed Storno or save shows its box and stays in edit mode, the not
     click(f.Button1->handle());
     CHECK(readFile("kavor_l.dat") == "upraveno");
     CHECK_FALSE(editMode());
+}
+
+TEST_CASE("the error box shows its message's UTF-8 as it reads, and what is not UTF-8 as U+FFFD")
+{
+    form();
+    struct Case
+    {
+        const char *name;
+        std::string message;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"plain text gets its full stop", "Stream write error", L"Stream write error."},
+        {"Czech letters", "P\xc5\x99\xc3\xadli\xc5\xa1 mnoho", L"P\u0159\u00edli\u0161 mnoho."},
+        {"a byte that is not UTF-8", "bad \xff", L"bad \ufffd."},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        CHECK(errorBoxes([&] { Application::showError(item.message); }) == std::vector<std::wstring>{item.shown});
+    }
 }
 
 TEST_CASE("the about box: the about text, no icon, captioned with the application title")

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include "platform/win32/utf16.h"
 #include "ui/win32/application.h"
 #include "ui/win32/unit1.h"
-#include "ui/win32/wide.h"
 
 #include <commctrl.h>
 
@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         Application::run(Form1->handle(), [](MSG &message) { return Form1->keyboardRule(message); });
     } catch (const std::exception &failure) {
         // Nothing of the program's own catches a start-up that fails outside FormCreate.
-        MessageBoxW(nullptr, wide::fromUtf8(failure.what()).c_str(), L"Application Error", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, utf16::fromUtf8(failure.what()).c_str(), L"Application Error", MB_OK | MB_ICONERROR);
         return 1;
     }
 }

@@ -2,6 +2,8 @@
 // The file seam on the Win32 API. Error numbers are GetLastError()'s own; names are UTF-8.
 #include "platform/fileseam.h"
 
+#include "platform/win32/utf16.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -38,19 +40,6 @@ public:
 private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
-
-// UTF-8 to UTF-16; false (GetLastError() set) for bytes that are not UTF-8.
-bool widen(std::string_view utf8, std::wstring &wide)
-{
-    wide.clear();
-    if (utf8.empty())
-        return true;
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
-    if (size == 0)
-        return false;
-    wide.resize(std::size_t(size));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) == size;
-}
 
 // A regular file on a disk and nothing else: a device name (CON, NUL, COM1 ...), a pipe or a
 // directory opened by a name that is not a plain file is access denied.
@@ -170,7 +159,7 @@ namespace {
 bool fullPathOf(const std::string &name, std::wstring &path)
 {
     std::wstring wide;
-    if (!widen(name, wide) || wide.empty())
+    if (!utf16::fromUtf8(name, wide) || wide.empty())
         return false;
     DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     while (size > 0) {
@@ -301,7 +290,7 @@ int openText(std::string_view name, DWORD access, DWORD share, DWORD disposition
              BY_HANDLE_FILE_INFORMATION &information)
 {
     std::wstring wide;
-    if (!widen(name, wide))
+    if (!utf16::fromUtf8(name, wide))
         return int(GetLastError());
     if (wide.empty())
         return ERROR_PATH_NOT_FOUND;

@@ -3,21 +3,12 @@
 
 #include "core/errors.h"
 #include "core/texts.h"
+#include "platform/win32/utf16.h"
 #include "ui/win32/wide.h"
 
 #include <new>
 #include <stdexcept>
 #include <vector>
-
-std::wstring wide::fromUtf8(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
-    return result;
-}
 
 namespace Application {
 namespace {
@@ -154,7 +145,7 @@ void guarded(const std::function<void()> &handler)
 
 void showError(const std::string &message)
 {
-    modalBox(wide::fromUtf8(errorBoxText(message)).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    modalBox(utf16::fromUtf8(errorBoxText(message)).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
 void showMessage(std::u16string_view text)
