@@ -232,7 +232,12 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
 
 void Application::showError(const QString &message)
 {
-    execMessageBox(QMessageBox::Critical, errorBoxText(message));
+    showErrorBox(errorBoxText(message));
+}
+
+void Application::showErrorBox(const QString &text)
+{
+    execMessageBox(QMessageBox::Critical, text);
 }
 
 void Application::showMessage(const QString &text)
@@ -242,21 +247,9 @@ void Application::showMessage(const QString &text)
     execMessageBox(QMessageBox::NoIcon, QString(text).replace(separator, QStringLiteral("\n")));
 }
 
-void Application::report(std::exception_ptr failure, const std::exception &what)
+void Application::report(const std::exception &failure)
 {
-    if (s_nestedFailure) {
-        if (!*s_nestedFailure)
-            *s_nestedFailure = std::move(failure);
-        return;
-    }
-    // Our own failures carry the message the box shows; running out of memory (a copy of a long
-    // note, say) is said in the program's words; any other shows what it is.
-    if (const auto *own = dynamic_cast<const Exception *>(&what))
-        showError(QString::fromStdString(own->message()));
-    else if (dynamic_cast<const std::bad_alloc *>(&what))
-        showError(QStringLiteral("Out of memory"));
-    else
-        showError(QString::fromLocal8Bit(what.what()));
+    showError(QString::fromStdString(failureMessage(failure)));
 }
 
 void Application::immediateExit()
