@@ -3,8 +3,9 @@
 // the note and setting files, focus and keys, boxes and the timer. Paths that end the program
 // (" OK", the auto-close tick, Enter on the default button) are left to the end-to-end suite.
 #include "core/texts.h"
+#include "core/unit1.h"
 #include "ui/win32/application.h"
-#include "ui/win32/unit1.h"
+#include "ui/win32/mainwindow.h"
 #include "win32ui/showtext.h"
 
 #include <doctest.h>
@@ -22,7 +23,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+using layout::Component;
 
 namespace {
 
@@ -37,12 +41,14 @@ void writeFile(const char *name, const std::string &bytes)
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+MainWindow *theWindow = nullptr;
+
 // Handles what is waiting, passing input through the window's keyboard rule as the event loop does.
 void pump()
 {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (Form1 && Form1->keyboardRule(message))
+        if (theWindow && theWindow->keyboardRule(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -120,9 +126,9 @@ const char note[] = "Ahoj\r\nsv\xec"
                     "te";
 
 // One main window for the whole run, built in a scratch folder that holds a note and a setting 0.
-TForm1 &form()
+MainWindow &form()
 {
-    static TForm1 *built = [] {
+    static MainWindow *built = [] {
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
         const std::wstring scratch = std::wstring(folder) + L"kavorin-form-" + std::to_wstring(GetCurrentProcessId());
@@ -131,12 +137,12 @@ TForm1 &form()
         writeFile("kavor_l.dat", note);
         writeFile("Kavor_l.vyp", "0\r\n");
         Application::initialize(GetModuleHandleW(nullptr));
-        new TForm1;
+        theWindow = new MainWindow;
         ShowWindow(Application::handle(), SW_SHOWNOACTIVATE);
-        ShowWindow(Form1->handle(), SW_SHOWNORMAL);
-        SetForegroundWindow(Form1->handle());
+        ShowWindow(theWindow->handle(), SW_SHOWNORMAL);
+        SetForegroundWindow(theWindow->handle());
         pump();
-        return Form1;
+        return theWindow;
     }();
     return *built;
 }
@@ -153,10 +159,15 @@ void pressKey(WORD key, bool shift = false)
     GetKeyboardState(keys);
     keys[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(keys);
-    MSG message{GetFocus() ? GetFocus() : form().handle(), WM_KEYDOWN, key, 1, 0, {}};
-    if (!form().keyboardRule(message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+    // Down, then up, as the event loop passes them: a button takes the space bar on its release.
+    for (const UINT stroke : {WM_KEYDOWN, WM_KEYUP}) {
+        const LPARAM flags = stroke == WM_KEYUP ? LPARAM(0xc0000001) : 1;
+        MSG message{GetFocus() ? GetFocus() : form().handle(), stroke, key, flags, 0, {}};
+        if (!form().keyboardRule(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        pump();
     }
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
@@ -165,7 +176,7 @@ void pressKey(WORD key, bool shift = false)
 
 bool editMode()
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     const bool edit = !f.Memo1->isReadOnly();
     CHECK(f.Button1->isVisible() == edit);
     CHECK(f.Button2->isVisible() == edit);
@@ -181,12 +192,15 @@ std::u16string memoText()
     return text;
 }
 
+// Normal mode, the memo showing the note.
 void toNormalMode()
 {
     writeFile("kavor_l.dat", note);
-    if (!form().Memo1->isReadOnly())
-        click(form().Button2->handle());
+    if (form().Memo1->isReadOnly())
+        click(form().BitBtn2->handle());
+    click(form().Button2->handle());
     REQUIRE_FALSE(editMode());
+    REQUIRE(memoText() == u"Ahoj\r\nsvěte");
 }
 
 std::wstring windowText(HWND window)
@@ -214,7 +228,7 @@ private:
         if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
             const auto button = reinterpret_cast<HWND>(lParam);
             reinterpret_cast<ClickRecorder *>(self)->clicks.push_back(button);
-            if (button == Form1->BitBtn1->handle())
+            if (button == theWindow->BitBtn1->handle())
                 return 0;
         }
         return DefSubclassProc(window, message, wParam, lParam);
@@ -291,7 +305,7 @@ int fontHeight(HFONT font)
 
 TEST_CASE("the window is laid out at the window font's scale, as its frame and owner say")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     const HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -308,8 +322,8 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
 
     RECT client{};
     GetClientRect(f.handle(), &client);
-    CHECK(client.right == px(632));
-    CHECK(client.bottom == px(450));
+    CHECK(client.right == px(layout::clientWidth));
+    CHECK(client.bottom == px(layout::clientHeight));
     CHECK(windowText(f.handle()) == L"KavorinLumex 0.6");
     const LONG style = GetWindowLongW(f.handle(), GWL_STYLE);
     CHECK((style & WS_CAPTION) == WS_CAPTION);
@@ -318,55 +332,50 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
     CHECK(GetWindow(f.handle(), GW_OWNER) == Application::handle());
     CHECK(windowText(Application::handle()) == L"KavorinLumex");
 
-    // Own fonts grow with the layout; the check box has the window font, 11 px at 96 dpi.
-    struct Row
-    {
-        const char *name;
-        HWND control;
-        RECT place;
-        bool visible;
-        int font;
+    // Each windowed control where the table puts it, its edges scaled, with its own font scaled
+    // too; the check box has the window font, 11 px at 96 dpi.
+    const std::pair<Component, HWND> controls[] = {
+        {Component::Memo1, f.Memo1->handle()},         {Component::BitBtn1, f.BitBtn1->handle()},
+        {Component::BitBtn2, f.BitBtn2->handle()},     {Component::BitBtn3, f.BitBtn3->handle()},
+        {Component::Button1, f.Button1->handle()},     {Component::Button2, f.Button2->handle()},
+        {Component::CheckBox1, f.CheckBox1->handle()},
     };
-    const Row rows[] = {
-        {"Memo1", f.Memo1->handle(), {18, 60, 619, 217}, true, px(16)},
-        {"BitBtn1", f.BitBtn1->handle(), {258, 222, 619, 319}, true, px(32)},
-        {"BitBtn2", f.BitBtn2->handle(), {258, 330, 619, 379}, true, px(19)},
-        {"BitBtn3", f.BitBtn3->handle(), {258, 390, 619, 439}, true, px(19)},
-        {"Button1", f.Button1->handle(), {258, 221, 619, 377}, false, px(24)},
-        {"Button2", f.Button2->handle(), {258, 376, 619, 439}, false, px(16)},
-        {"CheckBox1", f.CheckBox1->handle(), {20, 224, 249, 241}, true, MulDiv(11, dpi, 96)},
-    };
-    for (const Row &row : rows) {
-        INFO(doctest::String(row.name));
+    for (const auto &[component, control] : controls) {
+        const layout::Entry &entry = layout::of(component);
+        INFO(doctest::String(entry.name.data(), unsigned(entry.name.size())));
         RECT place{};
-        GetWindowRect(row.control, &place);
+        GetWindowRect(control, &place);
         MapWindowPoints(nullptr, f.handle(), reinterpret_cast<POINT *>(&place), 2);
-        // Left and top scale, and so do width and height.
-        CHECK(place.left == px(row.place.left));
-        CHECK(place.top == px(row.place.top));
-        CHECK(place.right - place.left == px(row.place.right - row.place.left));
-        CHECK(place.bottom - place.top == px(row.place.bottom - row.place.top));
-        CHECK(bool(IsWindowVisible(row.control)) == row.visible);
-        CHECK(fontHeight(reinterpret_cast<HFONT>(SendMessageW(row.control, WM_GETFONT, 0, 0))) == row.font);
+        CHECK(place.left == px(entry.bounds.left));
+        CHECK(place.top == px(entry.bounds.top));
+        CHECK(place.right == px(entry.bounds.right()));
+        CHECK(place.bottom == px(entry.bounds.bottom()));
+        CHECK(bool(IsWindowVisible(control)) == entry.visibleAtStart);
+        const int font = entry.font.face == layout::Face::WindowFont ? MulDiv(11, dpi, 96) : px(entry.font.height);
+        CHECK(fontHeight(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0))) == font);
     }
-    CHECK(f.Label1->topLeft.x == px(240));
-    CHECK(f.Label1->topLeft.y == px(6));
-    CHECK(fontHeight(f.Label1->font) == px(32));
-    CHECK(f.Label2->topLeft.x == px(64));
-    CHECK(f.Label2->topLeft.y == px(16));
-    CHECK(fontHeight(f.Label2->font) == px(13));
-    CHECK(f.Image1->place.left == px(12));
-    CHECK(f.Image1->place.bottom == px(244) + px(201));
+    // The two labels and the picture are drawn on the window.
+    const layout::Entry &heading = layout::of(Component::Label1), &banner = layout::of(Component::Label2);
+    CHECK(f.Label1->topLeft.x == px(heading.bounds.left));
+    CHECK(f.Label1->topLeft.y == px(heading.bounds.top));
+    CHECK(fontHeight(f.Label1->font) == px(heading.font.height));
+    CHECK(f.Label2->topLeft.x == px(banner.bounds.left));
+    CHECK(f.Label2->topLeft.y == px(banner.bounds.top));
+    CHECK(fontHeight(f.Label2->font) == px(banner.font.height));
+    CHECK_FALSE(f.Label2->visible);
+    const layout::Rect &picture = layout::of(Component::Image1).bounds;
+    CHECK(f.Image1->place.left == px(picture.left));
+    CHECK(f.Image1->place.bottom == px(picture.bottom()));
     CHECK(memoText() == u"Ahoj\r\nsvěte");
     // The first activation gives the memo the focus.
     CHECK(GetFocus() == f.Memo1->handle());
     CHECK_FALSE(f.CheckBox1->checked());
-    CHECK_FALSE(f.Timer1->enabled());
+    CHECK_FALSE(f.Timer1->scheduled());
 }
 
 TEST_CASE("edit mode: the save writes the memo's text, Storno reads the file again")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     toNormalMode();
     click(f.BitBtn2->handle());
     CHECK(editMode());
@@ -386,9 +395,31 @@ TEST_CASE("edit mode: the save writes the memo's text, Storno reads the file aga
     CHECK(memoText() == u"jinak\r\nLF");
 }
 
+TEST_CASE("Storno on an unchanged note leaves the memo alone, its selection included")
+{
+    MainWindow &f = form();
+    toNormalMode();
+    click(f.BitBtn2->handle());
+    SendMessageW(f.Memo1->handle(), EM_SETSEL, 2, 5);
+    click(f.Button2->handle());
+    DWORD start = 0, end = 0;
+    SendMessageW(f.Memo1->handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    CHECK(start == 2);
+    CHECK(end == 5);
+
+    // A note that differs from the memo by one byte replaces the text.
+    click(f.BitBtn2->handle());
+    SendMessageW(f.Memo1->handle(), EM_SETSEL, 2, 5);
+    writeFile("kavor_l.dat", std::string(note) + "!");
+    click(f.Button2->handle());
+    CHECK(memoText() == u"Ahoj\r\nsvěte!");
+    SendMessageW(f.Memo1->handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    CHECK(start == end);
+}
+
 TEST_CASE("a failed Storno or save shows its box and stays in edit mode, the note untouched")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     enum Obstacle { missing, readOnly, held };
     struct Case
     {
@@ -433,7 +464,7 @@ TEST_CASE("a failed Storno or save shows its box and stays in edit mode, the not
     CHECK_FALSE(editMode());
 }
 
-TEST_CASE("the error box shows its message's UTF-8 as it reads, and what is not UTF-8 as U+FFFD")
+TEST_CASE("the error box shows its UTF-8 text as it reads, and what is not UTF-8 as U+FFFD")
 {
     form();
     struct Case
@@ -443,9 +474,9 @@ TEST_CASE("the error box shows its message's UTF-8 as it reads, and what is not 
         std::wstring shown;
     };
     const Case cases[] = {
-        {"plain text gets its full stop", "Stream write error", L"Stream write error."},
-        {"Czech letters", "P\xc5\x99\xc3\xadli\xc5\xa1 mnoho", L"P\u0159\u00edli\u0161 mnoho."},
-        {"a byte that is not UTF-8", "bad \xff", L"bad \ufffd."},
+        {"plain text", "Stream write error.", L"Stream write error."},
+        {"Czech letters", "P\xc5\x99\xc3\xadli\xc5\xa1 mnoho.", L"P\u0159\u00edli\u0161 mnoho."},
+        {"a byte that is not UTF-8", "bad \xff.", L"bad \ufffd."},
     };
     for (const Case &item : cases) {
         INFO(doctest::String(item.name));
@@ -455,7 +486,7 @@ TEST_CASE("the error box shows its message's UTF-8 as it reads, and what is not 
 
 TEST_CASE("the about box: the about text, no icon, captioned with the application title")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     toNormalMode();
     std::vector<Box> boxes;
     {
@@ -472,7 +503,7 @@ TEST_CASE("the about box: the about text, no icon, captioned with the applicatio
 
 TEST_CASE("Tab and Shift+Tab follow the tab order, skipping what is hidden or covered")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     struct Case
     {
         const char *name;
@@ -486,11 +517,14 @@ TEST_CASE("Tab and Shift+Tab follow the tab order, skipping what is hidden or co
          false,
          {f.BitBtn1->handle(), f.BitBtn2->handle(), f.BitBtn3->handle(), f.CheckBox1->handle(), f.Memo1->handle()}},
         {"normal mode, backwards", false, true, {f.CheckBox1->handle(), f.BitBtn3->handle(), f.BitBtn2->handle()}},
-        {"edit mode, forwards",
+        {"edit mode, forwards, past the three covered buttons",
          true,
          false,
-         {f.BitBtn3->handle(), f.Button1->handle(), f.Button2->handle(), f.CheckBox1->handle(), f.Memo1->handle()}},
-        {"edit mode, backwards", true, true, {f.CheckBox1->handle(), f.Button2->handle(), f.Button1->handle()}},
+         {f.Button1->handle(), f.Button2->handle(), f.CheckBox1->handle(), f.Memo1->handle()}},
+        {"edit mode, backwards",
+         true,
+         true,
+         {f.CheckBox1->handle(), f.Button2->handle(), f.Button1->handle(), f.Memo1->handle()}},
     };
     for (const Case &item : cases) {
         INFO(doctest::String(item.name));
@@ -507,7 +541,7 @@ TEST_CASE("Tab and Shift+Tab follow the tab order, skipping what is hidden or co
 
 TEST_CASE("Enter: the memo keeps it, elsewhere it presses the focused button, else the default one")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     enum Focus { memo, checkBox, bitBtn2, window };
     struct Case
     {
@@ -555,31 +589,31 @@ TEST_CASE("Enter: the memo keeps it, elsewhere it presses the focused button, el
     CHECK(GetFocus() == f.Memo1->handle());
 }
 
-TEST_CASE("every change of the check box rewrites the setting file, also one made from code")
+TEST_CASE("the check box: a click or the space bar rewrites the setting file, a mark set from code does not")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     toNormalMode();
     click(f.CheckBox1->handle());
     CHECK(f.CheckBox1->checked());
     CHECK(readFile("Kavor_l.vyp") == "1\r\n");
-    click(f.CheckBox1->handle());
+    SetFocus(f.CheckBox1->handle());
+    pressKey(VK_SPACE);
+    CHECK_FALSE(f.CheckBox1->checked());
     CHECK(readFile("Kavor_l.vyp") == "0\r\n");
 
-    f.CheckBox1->setChecked(true);
-    CHECK(readFile("Kavor_l.vyp") == "1\r\n");
-    // The state it already has runs nothing.
+    // The form sets the mark and runs the handler itself: the window reports no change of it.
     writeFile("Kavor_l.vyp", "untouched");
     f.CheckBox1->setChecked(true);
+    pump();
     CHECK(readFile("Kavor_l.vyp") == "untouched");
     f.CheckBox1->setChecked(false);
-    CHECK(readFile("Kavor_l.vyp") == "0\r\n");
     // A click never starts the timer.
-    CHECK_FALSE(f.Timer1->enabled());
+    CHECK_FALSE(f.Timer1->scheduled());
 }
 
-TEST_CASE("FormCreate arms the auto-close only when the setting file's 1 could be written back")
+TEST_CASE("a start arms the auto-close only when the setting file's 1 could be written back")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     struct Case
     {
         const char *name;
@@ -620,11 +654,11 @@ TEST_CASE("FormCreate arms the auto-close only when the setting file's 1 could b
         setReadOnly(L"Kavor_l.vyp", item.settingReadOnly);
         if (item.noteMissing)
             DeleteFileW(L"kavor_l.dat");
-        CHECK(errorBoxes([&] { Application::guarded([&] { f.FormCreate(&f); }); }) == item.boxes);
+        CHECK(errorBoxes([&] { Form1->create(); }) == item.boxes);
         CHECK(f.CheckBox1->checked() == item.ticked);
-        CHECK(f.Timer1->enabled() == item.timer);
+        CHECK(f.Timer1->scheduled() == item.timer);
         // Its tick would end the test program.
-        f.Timer1->setEnabled(false);
+        f.Timer1->stop();
         setReadOnly(L"Kavor_l.vyp", false);
         CHECK(readFile("Kavor_l.vyp") == item.settingAfter);
         CHECK_FALSE(editMode());
@@ -632,31 +666,45 @@ TEST_CASE("FormCreate arms the auto-close only when the setting file's 1 could b
     f.CheckBox1->setChecked(false);
 }
 
-TEST_CASE("the timer's event is never due before its interval")
+TEST_CASE("the timer: one event for each time it is scheduled, after its delay")
 {
-    Timer timer(form().handle(), 77, std::chrono::milliseconds(300));
-    const auto started = std::chrono::steady_clock::now();
-    timer.setEnabled(true);
-    CHECK_FALSE(timer.due());
-    while (!timer.due())
-        Sleep(5);
-    const auto waited = std::chrono::steady_clock::now() - started;
-    CHECK(waited >= std::chrono::milliseconds(300));
-    // And again one interval after that.
-    CHECK_FALSE(timer.due());
-    timer.setEnabled(false);
+    const HWND owner = CreateWindowExW(0, L"STATIC", L"timer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    Timer timer(owner, 77);
+    const auto events = [&](std::chrono::milliseconds during) {
+        int count = 0;
+        const auto until = std::chrono::steady_clock::now() + during;
+        while (std::chrono::steady_clock::now() < until) {
+            MSG message;
+            while (PeekMessageW(&message, owner, WM_TIMER, WM_TIMER, PM_REMOVE))
+                count += timer.takeEvent(message.wParam) ? 1 : 0;
+            Sleep(5);
+        }
+        return count;
+    };
+    REQUIRE(timer.schedule(std::chrono::milliseconds(500)));
+    CHECK(timer.scheduled());
+    CHECK(events(std::chrono::milliseconds(100)) == 0);
+    // One, not one every 500 ms.
+    CHECK(events(std::chrono::milliseconds(1500)) == 1);
+    CHECK_FALSE(timer.scheduled());
+    // A second schedule replaces the first.
+    REQUIRE(timer.schedule(std::chrono::seconds(60)));
+    REQUIRE(timer.schedule(std::chrono::milliseconds(50)));
+    CHECK(events(std::chrono::milliseconds(1000)) == 1);
+    DestroyWindow(owner);
 }
 
 TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500 ms")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     HWND tooltip = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND window, LPARAM found) -> BOOL {
             wchar_t className[32] = {};
             GetClassNameW(window, className, 32);
-            if (std::wstring(className) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == Form1->handle())
+            if (std::wstring(className) == TOOLTIPS_CLASSW && GetWindow(window, GW_OWNER) == theWindow->handle())
                 *reinterpret_cast<HWND *>(found) = window;
             return TRUE;
         },

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -116,6 +117,28 @@ std::u16string fullBytes()
     return text;
 }
 
+// The memo's right-click menu with its Paste chosen by its letter, as a user would with the
+// keyboard; a menu still open a second later is cancelled.
+void pasteFromMenu(HWND memo)
+{
+    std::thread chooser([] {
+        for (int tries = 0; tries < 300; ++tries) {
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                PostMessageW(menu, WM_CHAR, 'p', 0);
+                for (int wait = 0; wait < 100 && IsWindow(menu) && IsWindowVisible(menu); ++wait)
+                    Sleep(10);
+                if (IsWindow(menu) && IsWindowVisible(menu))
+                    PostMessageW(menu, WM_CANCELMODE, 0, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    SendMessageW(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), MAKELPARAM(20, 70));
+    chooser.join();
+}
+
 } // namespace
 
 TEST_CASE_FIXTURE(MemoFixture, "a load shows the bytes up to their first NUL, in Windows-1250")
@@ -150,15 +173,25 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
     }
 }
 
-TEST_CASE_FIXTURE(MemoFixture, "an unchanged load keeps the selection")
+TEST_CASE_FIXTURE(MemoFixture, "the memo holds exactly the bytes a save would write")
 {
-    setText(u"one\r\ntwo");
-    select(1, 3);
-    setText(u"one\r\ntwo");
-    DWORD start = 0, end = 0;
-    SendMessageW(memo->handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    CHECK(start == 1);
-    CHECK(end == 3);
+    memo->load(std::string("P\xf8\xed\r\nradek\0dal", 12));
+    CHECK(memo->holdsFileBytes("P\xf8\xed\r\nradek"));
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"the bytes after a NUL too", std::string("P\xf8\xed\r\nradek\0dal", 12)},
+        {"a final line break more", "P\xf8\xed\r\nradek\r\n"},
+        {"an LF for the CR LF", "P\xf8\xed\nradek"},
+        {"a letter less", "P\xf8\xed\r\nrade"},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        CHECK_FALSE(memo->holdsFileBytes(item.bytes));
+    }
 }
 
 TEST_CASE_FIXTURE(MemoFixture, "a replaced selection passes the gate")
@@ -222,11 +255,13 @@ TEST_CASE_FIXTURE(MemoFixture, "every way to paste passes the gate")
         const char *name;
         WORD key; // 0: the message itself
         std::initializer_list<BYTE> held;
+        bool menu = false;
     };
     const Way ways[] = {
         {"Ctrl+V", 'V', {VK_CONTROL}},
         {"Shift+Insert", VK_INSERT, {VK_SHIFT}},
         {"WM_PASTE", 0, {}},
+        {"the right-click menu's Paste", 0, {}, true},
     };
     struct Case
     {
@@ -252,6 +287,8 @@ TEST_CASE_FIXTURE(MemoFixture, "every way to paste passes the gate")
             setClipboard(parent, item.pasted);
             if (way.key)
                 press(way.key, way.held);
+            else if (way.menu)
+                pasteFromMenu(memo->handle());
             else
                 SendMessageW(memo->handle(), WM_PASTE, 0, 0);
             CHECK(text() == item.expected);

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/win32/application.h"
 
-#include "core/errors.h"
 #include "core/texts.h"
 #include "platform/win32/utf16.h"
 #include "ui/win32/wide.h"
 
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -130,22 +128,9 @@ HWND handle()
     return theWindow;
 }
 
-void guarded(const std::function<void()> &handler)
+void showError(std::string_view text)
 {
-    try {
-        handler();
-    } catch (const Exception &failure) {
-        showError(failure.message());
-    } catch (const std::bad_alloc &) {
-        showError("Out of memory");
-    } catch (const std::exception &failure) {
-        showError(failure.what());
-    }
-}
-
-void showError(const std::string &message)
-{
-    modalBox(utf16::fromUtf8(errorBoxText(message)).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    modalBox(utf16::fromUtf8(text).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
 void showMessage(std::u16string_view text)

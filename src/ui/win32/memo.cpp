@@ -73,8 +73,6 @@ void Memo::load(std::string_view fileBytes)
     if (!gate::within(gate::shapeOf(bytes), capacity))
         throw EInvalidOperation("Text exceeds memo capacity");
     const std::u16string incoming = cp1250::decode(bytes);
-    if (incoming == text())
-        return;
     // Drawn once, when the whole text is in.
     SendMessageW(m_window, WM_SETREDRAW, FALSE, 0);
     DefSubclassProc(m_window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(incoming.c_str()));
@@ -85,6 +83,11 @@ void Memo::load(std::string_view fileBytes)
 std::string Memo::fileBytes() const
 {
     return cp1250::encode(text());
+}
+
+bool Memo::holdsFileBytes(std::string_view fileBytes) const
+{
+    return this->fileBytes() == fileBytes;
 }
 
 void Memo::setReadOnly(bool readOnly)
