@@ -49,11 +49,11 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-template <typename Step> bool TForm1::run(Handler handler, Step &&step)
+template <typename Step> void TForm1::run(Handler handler, Step &&step)
 {
     bool &running = m_running[static_cast<std::size_t>(handler)];
     if (running)
-        return false;
+        return;
     const Raised whileRunning(running);
     // The box is shown while the handler still counts as running: its nested event loop must
     // not enter the handler again.
@@ -62,7 +62,6 @@ template <typename Step> bool TForm1::run(Handler handler, Step &&step)
     } catch (const std::exception &failure) {
         m_view.showErrorBox(errorBoxText(failureMessage(failure)));
     }
-    return true;
 }
 
 void TForm1::create()
@@ -72,24 +71,23 @@ void TForm1::create()
 
 void TForm1::click(Component button)
 {
-    switch (button) {
-    case Component::BitBtn1:
-        run(Handler::BitBtn1Click, [this] { BitBtn1Click(sender(Component::BitBtn1)); });
-        break;
-    case Component::BitBtn2:
-        run(Handler::BitBtn2Click, [this] { BitBtn2Click(sender(Component::BitBtn2)); });
-        break;
-    case Component::BitBtn3:
-        run(Handler::BitBtn3Click, [this] { BitBtn3Click(sender(Component::BitBtn3)); });
-        break;
-    case Component::Button1:
-        run(Handler::Button1Click, [this] { Button1Click(sender(Component::Button1)); });
-        break;
-    case Component::Button2:
-        run(Handler::Button2Click, [this] { Button2Click(sender(Component::Button2)); });
-        break;
-    default:
-        break; // no other component has a click handler
+    struct Binding
+    {
+        Component button;
+        Handler handler;
+        void (TForm1::*handle)(const void *);
+    };
+    static constexpr Binding bindings[] = {
+        {Component::BitBtn1, Handler::BitBtn1Click, &TForm1::BitBtn1Click},
+        {Component::BitBtn2, Handler::BitBtn2Click, &TForm1::BitBtn2Click},
+        {Component::BitBtn3, Handler::BitBtn3Click, &TForm1::BitBtn3Click},
+        {Component::Button1, Handler::Button1Click, &TForm1::Button1Click},
+        {Component::Button2, Handler::Button2Click, &TForm1::Button2Click},
+    };
+    // No other component has a click handler.
+    for (const Binding &binding : bindings) {
+        if (binding.button == button)
+            return run(binding.handler, [this, &binding] { (this->*binding.handle)(sender(binding.button)); });
     }
 }
 

@@ -62,8 +62,8 @@ private:
         Count
     };
 
-    // run - the guard, with the re-entry rule; false when the handler was already running.
-    template <typename Step> bool run(Handler handler, Step &&step);
+    // run - the guard, with the re-entry rule: a handler that is still running is not entered.
+    template <typename Step> void run(Handler handler, Step &&step);
     void showEditMode(bool edit);
     void loadNote();
     // setCheckBox1Checked - as a change from code: the click handler runs at once when the state

@@ -6,7 +6,8 @@ import signal
 import time
 import unittest
 
-from harness import ABOUT_BUTTON, BOX_TITLE, MEMO, OK_BUTTON, E2ETestCase, centre
+from harness import (ABOUT_BUTTON, BOX_TITLE, MEMO, NOTE, OK_BUTTON, SETTING, WINDOW_TIMEOUT, E2ETestCase, centre,
+                     poll_until)
 
 # Two lines, no final line break, and bytes that are not UTF-8.
 NOTE_BYTES = "Zítra v 8:00\r\nzavolat do kanceláře".encode("cp1250")
@@ -27,24 +28,21 @@ class OkButtonTest(E2ETestCase):
         self.assert_ends_at_once(program)
         self.assertEqual(self.snapshot(), before)
 
-    def test_keyboard_cannot_reach_ok_in_edit_mode(self):
+    def test_keyboard_cannot_reach_the_covered_buttons_in_edit_mode(self):
         program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
-        before = self.snapshot()
         self.enter_edit_mode(window)
         self.x.click(window, centre(MEMO))
         self.x.key("ctrl+a")
-        self.x.type("nic neuložit")
-        # " OK" and " Změnit text" lie under "Uložit text": Tab from the memo passes over them to
-        # the next button, "Informace o programu", and Return opens its box instead of ending the
-        # program with the typed text.
+        self.x.type("nic neztratit")
+        # " OK", " Změnit text" and "Informace o programu" lie under "Uložit text" and "Storno":
+        # Tab from the memo passes over all three to "Uložit text", and Return saves the typed
+        # text, instead of ending the program without it or opening a box from an unseen button.
         self.x.key("Tab", "Return")
-        box = self.wait_box(program)
+        poll_until(lambda: not self.banner_shown(window), WINDOW_TIMEOUT, message="normal mode")
         self.assertIsNone(program.poll(), "the program ended")
-        self.x.activate(box)
-        self.x.key("Return")
-        self.assert_box_closes(box)
-        self.assertEqual(self.memo_text(window), "nic neuložit")
-        self.assertEqual(self.snapshot(), before)
+        self.assertEqual(self.x.windows(BOX_TITLE), [])
+        self.assertEqual(self.read(NOTE), b"nic neztratit")
+        self.assertEqual(self.read(SETTING), SETTING_BYTES)
 
 
 class CloseRequestTest(E2ETestCase):
