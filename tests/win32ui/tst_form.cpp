@@ -626,7 +626,6 @@ TEST_CASE("a start arms the auto-close only when the setting file's 1 could be w
         const char *settingAfter;
     };
     const Case cases[] = {
-        {"1: ticked, written back, the timer runs", false, "+1 more\r\n", false, {}, true, true, "1\r\n"},
         {"1 in a read-only file: ticked, the timer off",
          false,
          "1\r\n",
@@ -645,6 +644,8 @@ TEST_CASE("a start arms the auto-close only when the setting file's 1 could be w
          false,
          false,
          "1\r\n"},
+        // Last: the form has no way to stop a timer it started, and one that runs keeps running.
+        {"1: ticked, written back, the timer runs", false, "+1 more\r\n", false, {}, true, true, "1\r\n"},
     };
     for (const Case &item : cases) {
         INFO(doctest::String(item.name));
