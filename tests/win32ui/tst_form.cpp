@@ -20,7 +20,9 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -482,6 +484,12 @@ TEST_CASE("the error box shows its UTF-8 text as it reads, and what is not UTF-8
         INFO(doctest::String(item.name));
         CHECK(errorBoxes([&] { Application::showError(item.message); }) == std::vector<std::wstring>{item.shown});
     }
+
+    // A failure outside the form's handlers says the same as one inside them.
+    CHECK(errorBoxes([] { Application::guarded([] { throw std::bad_alloc(); }); }) ==
+          std::vector<std::wstring>{L"Out of memory."});
+    CHECK(errorBoxes([] { Application::guarded([] { throw std::runtime_error("P\xc5\x99\xc3\xadli\xc5\xa1"); }); }) ==
+          std::vector<std::wstring>{L"P\u0159\u00edli\u0161."});
 }
 
 TEST_CASE("the about box: the about text, no icon, captioned with the application title")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/win32/application.h"
 
+#include "core/errors.h"
 #include "core/texts.h"
 #include "platform/win32/utf16.h"
 #include "ui/win32/wide.h"
@@ -126,6 +127,15 @@ HINSTANCE instance()
 HWND handle()
 {
     return theWindow;
+}
+
+void guarded(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &failure) {
+        showError(errorBoxText(failureMessage(failure)));
+    }
 }
 
 void showError(std::string_view text)

@@ -17,6 +17,11 @@ void initialize(HINSTANCE instance);
 HINSTANCE instance();
 HWND handle();
 
+// guarded - runs a step of the toolkit's own outside the form's handlers (which the form guards
+// itself); a failure it raises is shown in the error box as a handler's would be, and the program
+// goes on.
+void guarded(const std::function<void()> &step);
+
 // showError - the error box with this text (UTF-8, as errorBoxText gives it): stop icon, one OK,
 // captioned with the application title; modal to every window of the program.
 void showError(std::string_view text);
