@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -702,6 +703,98 @@ TEST_CASE("the timer: one event for each time it is scheduled, after its delay")
     REQUIRE(timer.schedule(std::chrono::milliseconds(50)));
     CHECK(events(std::chrono::milliseconds(1000)) == 1);
     DestroyWindow(owner);
+}
+
+namespace {
+
+// A control's face as it paints it now, pixel by pixel.
+struct Face
+{
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+
+    COLORREF at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+
+    // The smallest rectangle that holds every pixel of this colour, 6 px or more inside the edge
+    // (where frames, the edge and the focus rectangle are drawn).
+    RECT inkOf(COLORREF colour) const
+    {
+        RECT box{width, height, -1, -1};
+        for (int y = 6; y < height - 6; ++y) {
+            for (int x = 6; x < width - 6; ++x) {
+                if (at(x, y) == colour)
+                    box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+                           std::max<LONG>(box.bottom, y)};
+            }
+        }
+        return box;
+    }
+};
+
+Face faceOf(HWND control)
+{
+    RECT client{};
+    GetClientRect(control, &client);
+    Face face{client.right, client.bottom, {}};
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, face.width, face.height);
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    for (int y = 0; y < face.height; ++y) {
+        for (int x = 0; x < face.width; ++x)
+            face.pixels.push_back(GetPixel(dc, x, y));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return face;
+}
+
+bool framedDark(HWND button)
+{
+    const Face face = faceOf(button);
+    return face.at(face.width / 2, 0) == GetSysColor(COLOR_WINDOWFRAME);
+}
+
+} // namespace
+
+TEST_CASE("the glyph buttons: the active one framed dark, glyph and caption a pixel down and right while held")
+{
+    MainWindow &f = form();
+    toNormalMode();
+    // With the focus in the memo the default button is the active one; a focused button takes
+    // its place; edit mode has no default button.
+    SetFocus(f.Memo1->handle());
+    CHECK(framedDark(f.BitBtn1->handle()));
+    CHECK_FALSE(framedDark(f.BitBtn2->handle()));
+    SetFocus(f.BitBtn2->handle());
+    pump();
+    CHECK_FALSE(framedDark(f.BitBtn1->handle()));
+    CHECK(framedDark(f.BitBtn2->handle()));
+    click(f.BitBtn2->handle());
+    SetFocus(f.Memo1->handle());
+    pump();
+    CHECK_FALSE(framedDark(f.BitBtn1->handle()));
+    toNormalMode();
+
+    SetFocus(f.Memo1->handle());
+    const COLORREF caption = GetSysColor(COLOR_BTNTEXT);
+    const RECT released = faceOf(f.BitBtn2->handle()).inkOf(caption);
+    SendMessageW(f.BitBtn2->handle(), BM_SETSTATE, TRUE, 0);
+    const RECT held = faceOf(f.BitBtn2->handle()).inkOf(caption);
+    SendMessageW(f.BitBtn2->handle(), BM_SETSTATE, FALSE, 0);
+    REQUIRE(released.right > released.left);
+    CHECK(held.left == released.left + 1);
+    CHECK(held.top == released.top + 1);
+    CHECK(held.right == released.right + 1);
+    CHECK(held.bottom == released.bottom + 1);
+    // Glyph and caption stand as one block in the middle of the face.
+    const Face face = faceOf(f.BitBtn2->handle());
+    CHECK(std::abs((released.left + released.right) - face.width) <= 24);
+    CHECK(std::abs((released.top + released.bottom) - face.height) <= 4);
 }
 
 TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500 ms")
