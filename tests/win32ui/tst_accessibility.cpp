@@ -113,8 +113,10 @@ TEST_CASE("every control has a name for a screen reader")
         {"CheckBox1", f.CheckBox1->handle(), texts::autoCloseCaption},
     };
     for (const Row &row : rows) {
-        CAPTURE(row.control);
-        CHECK(Accessible(row.window).name() == row.name);
+        INFO(doctest::String(row.control));
+        const std::u16string name = Accessible(row.window).name();
+        INFO(doctest::String(std::string(name.begin(), name.end()).c_str()));
+        CHECK(name == row.name);
     }
 }
 

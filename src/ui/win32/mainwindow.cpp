@@ -198,6 +198,9 @@ void MainWindow::createComponents()
         if (!windowed)
             continue;
         SetWindowPos(windowed, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A screen reader names the memo by the window just before it in this order.
+        if (entry.component == Component::Memo1)
+            SetWindowPos(Memo1->label(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (!entry.hint.empty())
             m_hints->add(windowed, entry.hint);
     }

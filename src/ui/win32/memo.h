@@ -23,6 +23,8 @@ public:
     Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text);
 
     HWND handle() const { return m_window; }
+    // The invisible label that names the memo: a screen reader takes the label just before it.
+    HWND label() const { return m_label; }
 
     // load - shows a note's bytes (CR LF line breaks), up to their first NUL, in place of the
     // whole text, drawn once. Throws EInvalidOperation "Text exceeds memo capacity" beyond the
@@ -55,6 +57,7 @@ private:
     // The characters a Backspace (backwards) or a Delete would remove with no selection.
     void removalRange(bool backwards, std::size_t &start, std::size_t &end) const;
 
+    HWND m_label = nullptr;
     HWND m_window = nullptr;
     char16_t m_highSurrogate = 0;
 };
