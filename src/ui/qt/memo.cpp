@@ -102,6 +102,20 @@ bool hasOverlongWord(QStringView text)
     return false;
 }
 
+// Calls take(line, first) for each line of a document's raw text, in order, where a paragraph
+// separator stands between two lines; stops where take returns false, and returns whether none did.
+template <typename Take> bool eachLine(QStringView raw, Take take)
+{
+    for (qsizetype start = 0;;) {
+        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
+        if (!take(raw.sliced(start, (end < 0 ? raw.size() : end) - start), start == 0))
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
@@ -145,43 +159,49 @@ QString Memo::text() const
     return text;
 }
 
-// Each line is encoded straight into the bytes: a line's text is one character per byte, and the
-// bytes' size is the text's in file form.
+// The document's raw text holds each line break as one paragraph separator: each line between
+// them is encoded straight into the bytes, one character per byte, so the bytes' size is the
+// text's in file form.
 std::string Memo::fileBytes() const
 {
+    const QString raw = document()->toRawText();
     std::string bytes(std::size_t(savedSize()), '\0');
     char *out = bytes.data();
-    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        if (line.previous().isValid()) {
+    eachLine(raw, [&](QStringView line, bool first) {
+        if (!first) {
             *out++ = '\r';
             *out++ = '\n';
         }
-        out += cp1250::encode(utf16View(line.text()), out);
-    }
+        out += cp1250::encode(utf16View(line), out);
+        return true;
+    });
     bytes.resize(std::size_t(out - bytes.data()));
     return bytes;
 }
 
+// As fileBytes, line by line into one buffer as long as the longest line, compared as it goes.
 bool Memo::holdsFileBytes(std::string_view bytes) const
 {
     if (qsizetype(bytes.size()) != savedSize())
         return false;
+    const QString raw = document()->toRawText();
     std::string encoded;
     std::size_t at = 0;
-    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        const QString text = line.text();
-        encoded.resize(std::size_t(text.size()) + 2);
-        std::size_t length = 0;
-        if (line.previous().isValid()) {
-            encoded[length++] = '\r';
-            encoded[length++] = '\n';
+    const bool same = eachLine(raw, [&](QStringView line, bool first) {
+        if (!first) {
+            if (bytes.substr(at, 2) != "\r\n")
+                return false;
+            at += 2;
         }
-        length += cp1250::encode(utf16View(text), encoded.data() + length);
-        if (bytes.size() - at < length || bytes.substr(at, length) != std::string_view(encoded.data(), length))
+        if (encoded.size() < std::size_t(line.size()))
+            encoded.resize(std::size_t(line.size()));
+        const std::size_t length = cp1250::encode(utf16View(line), encoded.data());
+        if (bytes.substr(at, length) != std::string_view(encoded.data(), length))
             return false;
         at += length;
-    }
-    return at == bytes.size();
+        return true;
+    });
+    return same && at == bytes.size();
 }
 
 qsizetype Memo::savedSize() const
