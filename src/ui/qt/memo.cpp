@@ -102,20 +102,6 @@ bool hasOverlongWord(QStringView text)
     return false;
 }
 
-// Calls take(line, first) for each line of a document's raw text, in order, where a paragraph
-// separator stands between two lines; stops where take returns false, and returns whether none did.
-template <typename Take> bool eachLine(QStringView raw, Take take)
-{
-    for (qsizetype start = 0;;) {
-        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
-        if (!take(raw.sliced(start, (end < 0 ? raw.size() : end) - start), start == 0))
-            return false;
-        if (end < 0)
-            return true;
-        start = end + 1;
-    }
-}
-
 } // namespace
 
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent)
@@ -167,41 +153,23 @@ std::string Memo::fileBytes() const
     const QString raw = document()->toRawText();
     std::string bytes(std::size_t(savedSize()), '\0');
     char *out = bytes.data();
-    eachLine(raw, [&](QStringView line, bool first) {
-        if (!first) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
+    for (qsizetype start = 0;;) {
+        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
+        const QStringView line = QStringView(raw).sliced(start, (end < 0 ? raw.size() : end) - start);
         out += cp1250::encode(utf16View(line), out);
-        return true;
-    });
+        if (end < 0)
+            break;
+        *out++ = '\r';
+        *out++ = '\n';
+        start = end + 1;
+    }
     bytes.resize(std::size_t(out - bytes.data()));
     return bytes;
 }
 
-// As fileBytes, line by line into one buffer as long as the longest line, compared as it goes.
 bool Memo::holdsFileBytes(std::string_view bytes) const
 {
-    if (qsizetype(bytes.size()) != savedSize())
-        return false;
-    const QString raw = document()->toRawText();
-    std::string encoded;
-    std::size_t at = 0;
-    const bool same = eachLine(raw, [&](QStringView line, bool first) {
-        if (!first) {
-            if (bytes.substr(at, 2) != "\r\n")
-                return false;
-            at += 2;
-        }
-        if (encoded.size() < std::size_t(line.size()))
-            encoded.resize(std::size_t(line.size()));
-        const std::size_t length = cp1250::encode(utf16View(line), encoded.data());
-        if (bytes.substr(at, length) != std::string_view(encoded.data(), length))
-            return false;
-        at += length;
-        return true;
-    });
-    return same && at == bytes.size();
+    return qsizetype(bytes.size()) == savedSize() && fileBytes() == bytes;
 }
 
 qsizetype Memo::savedSize() const

@@ -48,8 +48,7 @@ public:
     // the document's raw text without building text().
     std::string fileBytes() const;
 
-    // holdsFileBytes - whether fileBytes() would be these bytes, compared as the document's raw text
-    // is encoded, without building fileBytes() or text().
+    // holdsFileBytes - whether fileBytes() would be these bytes.
     bool holdsFileBytes(std::string_view bytes) const;
 
     // setFileBytes - setText(cp1250::decode(bytes)), a note file's bytes. What is left before the
