@@ -5,7 +5,11 @@
 # very name; any other failure is one of the probe, not a proof.
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target ${PROBE}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+# GCC's words, or clang's.
 string(FIND "${output}" "${HEADER}: No such file or directory" missing)
+if(missing LESS 0)
+    string(FIND "${output}" "'${HEADER}' file not found" missing)
+endif()
 if(EXPECT STREQUAL "found")
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "${HEADER} should be found, and the probe did not build:\n${output}")
