@@ -353,10 +353,9 @@ def report(results, runs):
                "bare Qt window beside it: processor time and context switches of the whole process, every "
                "thread counted (`perf stat -p`), those that end meanwhile included, and the threads that "
                "started and ended in that time. The first paint of the buttons' rounded frames hands its "
-               "fills to Qt's global thread pool, which starts two threads for them and lets them go after "
-               "30 s without work: their end falls in the first minute, the second minute has only the "
-               "program's own threads. Armed, the window closes itself after ten seconds, so it is watched "
-               "for eight.\n")
+               "fills to Qt's global thread pool, which the program keeps at one thread, started by that "
+               "paint and never let go. Armed, the window closes itself after ten seconds, so it is "
+               "watched for eight.\n")
     out.append("| program | state | from s | seconds | CPU ms | context switches | threads started | threads ended |")
     out.append("|---|---|---|---|---|---|---|---|")
     for state, start, seconds, cpu, switches, started, ended in results["idle"]:

@@ -11,9 +11,9 @@
 #include "ui/qt/application.h"
 #include "ui/qt/cp1250qt.h"
 #include "ui/qt/glyphbutton.h"
+#include "ui/qt/mainwindow.h"
 #include "ui/qt/memo.h"
 #include "ui/qt/program.h"
-#include "ui/qt/unit1.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
         return 2;
     small.close();
     setting.close();
-    TForm1 form;
+    MainWindow form; // the handlers run unguarded through Form1, so that a refusal is seen
 
     // The first round is what a user meets after the start; the later ones find the process's
     // buffers in place.
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         bool refused = false;
         const double load = milliseconds([&] {
             try {
-                form.Button2Click(form.Button2);
+                Form1->Button2Click(form.Button2);
             } catch (const EInvalidOperation &) {
                 refused = true;
             }
@@ -104,10 +104,10 @@ int main(int argc, char *argv[])
             continue;
         }
         loads.push_back(load);
-        form.BitBtn2Click(form.BitBtn2);
-        saves.push_back(milliseconds([&] { form.Button1Click(form.Button1); }));
-        form.BitBtn2Click(form.BitBtn2);
-        stornos.push_back(milliseconds([&] { form.Button2Click(form.Button2); }));
+        Form1->BitBtn2Click(form.BitBtn2);
+        saves.push_back(milliseconds([&] { Form1->Button1Click(form.Button1); }));
+        Form1->BitBtn2Click(form.BitBtn2);
+        stornos.push_back(milliseconds([&] { Form1->Button2Click(form.Button2); }));
     }
     if (!refusals.empty())
         std::printf("refused %.2f %.2f %.1f\n", refusals.front(), median(refusals), peakMebibytes());

@@ -15,7 +15,8 @@ case "${1:-}" in
     --test) test=1 ;;
     *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
-jobs="$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, as CMake itself reads it, bounds the jobs on a shared machine.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 scripts/install-deps.sh windows >&2
 

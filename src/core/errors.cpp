@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/errors.h"
 
+#include <new>
+
 EFOpenError::EFOpenError(std::string_view fileName) : Exception("Cannot open file " + std::string(fileName)) {}
 
 EFCreateError::EFCreateError(std::string_view fileName) : Exception("Cannot create file " + std::string(fileName)) {}
@@ -14,6 +16,15 @@ std::string errorBoxText(std::string message)
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;
+}
+
+std::string failureMessage(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&failure))
+        return own->message();
+    if (dynamic_cast<const std::bad_alloc *>(&failure))
+        return "Out of memory";
+    return failure.what();
 }
 
 namespace ioerror {

@@ -56,6 +56,10 @@ struct EInOutError : Exception
 // every byte of a character beyond ASCII is).
 std::string errorBoxText(std::string message);
 
+// failureMessage - what a failure that ended a handler says in the error box, before the full
+// stop: our own failures their message, running out of memory "Out of memory", any other what().
+std::string failureMessage(const std::exception &failure);
+
 // The text-file layer's error numbers: the system's own below 100, the layer's from 100 up.
 namespace ioerror {
 

@@ -6,14 +6,9 @@
 
 namespace settingfile {
 
-namespace {
-
-TextFile file;
-
-} // namespace
-
 int readFlag()
 {
+    TextFile file;
     file.assign(fileName);
     file.reset();
     ioerror::check();
@@ -35,6 +30,7 @@ int readFlag()
 
 void writeFlag(bool ticked)
 {
+    TextFile file;
     file.assign(fileName);
     file.rewrite();
     ioerror::check();

@@ -2,8 +2,8 @@
 #pragma once
 
 // The setting file: one line holding the auto-close flag, read at start and rewritten from the
-// check box. Every access goes through one text file of this module, opened and closed within
-// each call, and stops at the first check that finds an I/O error.
+// check box. Each call opens a text file of its own and releases it before it returns, and stops
+// at the first check that finds an I/O error.
 namespace settingfile {
 
 inline constexpr char fileName[] = "Kavor_l.vyp";

@@ -63,6 +63,25 @@ class Prefix:
             err.seek(0)
             return Result(code, out.read().decode(errors="replace"), err.read().decode(errors="replace"))
 
+    def launch(self, args, base_env=None):
+        """Starts a Windows program and returns at once with its process; its output goes to a
+        file in the prefix's folder. stop() ends it with the prefix's server."""
+        with open(self.folder / "launch.log", "ab") as log:
+            return subprocess.Popen(["wine", *map(str, args)], env=self.env(base_env), stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=log)
+
+    def processes(self, name):
+        """{pid: Linux folder it runs in} of this prefix's processes whose command line names name."""
+        found = {}
+        for entry in pathlib.Path("/proc").iterdir():
+            try:
+                if (f"WINEPREFIX={self.path}\0".encode() in (entry / "environ").read_bytes()
+                        and name.lower().encode() in (entry / "cmdline").read_bytes().lower()):
+                    found[int(entry.name)] = pathlib.Path(os.readlink(entry / "cwd"))
+            except (OSError, ValueError):
+                pass
+        return found
+
     def variable(self, name):
         """A Windows environment variable as the programs in the prefix see it."""
         result = self.run(["cmd", "/c", f"echo %{name}%"])

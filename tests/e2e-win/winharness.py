@@ -12,31 +12,23 @@ window's style, not by the buttons metacity draws."""
 import os
 import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 from winprogram import EXE, WineProgram, fresh_prefix  # sets the path to ../e2e first
 
-import xlib
-from clipboard import ClipboardOwner
-from harness import (ABOUT_BUTTON, BOX_TITLE, CANCEL_BUTTON, CHECK_BOX_INDICATOR, EDIT_BUTTON, MAIN_TITLE,  # noqa: F401
-                     MEMO, NOTE, OK_BUTTON, SAVE_BUTTON, SETTING, E2ETestCase, centre)
-from processes import WINDOW_TIMEOUT, poll_until  # noqa: F401
-from screen import is_dark  # noqa: F401
+from harness import BOX_TITLE, CHECK_BOX_INDICATOR, OK_BUTTON, E2ETestCase, centre  # noqa: F401 (for the tests)
+from processes import WINDOW_TIMEOUT, poll_until
 from xsession import XSession
 
 CLIENT_SIZE = (632, 450)
+# The frame around the client area of a window with a caption (left, top, right, bottom): a
+# 3 px dialog frame and wine's 19 px caption at 96 dpi without a theme. The program centres its
+# window by that outer size.
+WINE_FRAME = (3, 22, 3, 3)
 # Inside the 13-pixel box wine draws at the check box's left, centred in its 17-pixel height,
 # clear of the frame's rounded corners.
 CHECK_BOX_INSIDE = (CHECK_BOX_INDICATOR[0] + 2, CHECK_BOX_INDICATOR[1] + 3, 9, 9)
-EMPTY_MARKER = "kavorin-e2ewin: nothing copied"
-
-
-def cp1250_text(data):
-    """The text a note's bytes stand for: Windows-1250, its five unassigned bytes kept as the
-    control characters of the same number, as Windows maps them."""
-    return "".join(bytes([b]).decode("cp1250", errors="ignore") or chr(b) for b in data)
 
 
 def is_marked(rgb):
@@ -77,7 +69,10 @@ class WineSession(XSession):
 class WinE2ETestCase(E2ETestCase):
     """One X session per test class; a scratch directory and a wine prefix per program run."""
 
+    system = "Windows"
     session_class = WineSession
+    # The edit control knows no Ctrl+A.
+    select_all_keys = ("ctrl+Home", "ctrl+shift+End")
 
     @classmethod
     def setUpClass(cls):
@@ -97,17 +92,10 @@ class WinE2ETestCase(E2ETestCase):
         self._programs.append(program)
         return program.start()
 
-    def main_window(self, program):
-        """The main window once it is mapped and drawn."""
-        window = self.x.wait_window(MAIN_TITLE, program=program)
-        if program.appeared is None:
-            program.appeared = time.monotonic()
-        self.x.wait_settled(window)
-        self.x.scale[window] = self.x.geometry(window)["width"] / CLIENT_SIZE[0]
-        heading = self.x.scaled(window, (240, 6, 170, 40))
-        poll_until(lambda: self.x.image(window).count(heading, lambda rgb: rgb == (0, 0, 255)) > 50,
-                   WINDOW_TIMEOUT, 0.1, "the window to be drawn")
-        return window
+    def on_screen(self, window, rect):
+        """Where the settled window shows a rectangle of its layout, at the size the window has."""
+        self.x.scale.setdefault(window, self.x.geometry(window)["width"] / CLIENT_SIZE[0])
+        return self.x.scaled(window, rect)
 
     def ticked(self, window):
         """Whether the check box shows its mark: wine's is a thin smoothed stroke, black, or blue
@@ -129,48 +117,30 @@ class WinE2ETestCase(E2ETestCase):
         poll_until(lambda: self.x.image(box).count((0, 0, 80, 80), is_reddish) > 30, WINDOW_TIMEOUT, 0.1,
                    "the stop icon")
 
-    def close_box(self, box, key="Return"):
-        self.x.activate(box)
-        self.x.key(key)
-        self.assert_box_closes(box)
+    def assert_boxes_seen(self, program, texts):
+        """No box is open, and the boxes shown so far said texts."""
+        super().assert_boxes_seen(program, texts)
+        self.assertEqual(program.box_texts(), texts)
 
-    def paste(self, text):
-        """Pastes text at the caret, as a person who copied it elsewhere: Ctrl+V."""
-        with ClipboardOwner(self.x.display, text):
-            self.x.key("ctrl+v")
-            # The program asks for the text while it handles the keys; give it the time.
-            time.sleep(1.0)
+    def box_lines(self, program, box):
+        """The open box's lines, as the program gave them to the box: each ended by LF CR."""
+        poll_until(lambda: program.box_texts(), WINDOW_TIMEOUT, 0.1, "the box's text")
+        text = program.box_texts()[-1]
+        self.assertNotIn("\r\n", text)
+        return text.split("\n\r")
 
-    def memo_text(self, window):
-        """The memo's whole text as a person copies it out: click in, select all, copy. The
-        edit control knows no Ctrl+A: Ctrl+Home, then Ctrl+Shift+End. An empty selection copies
-        nothing, so a marker put on the clipboard first tells an empty memo from a slow copy."""
-        self.x.click(window, centre(MEMO))
-        with ClipboardOwner(self.x.display, EMPTY_MARKER):
-            self.x.key("ctrl+Home", "ctrl+shift+End", "ctrl+c")
-            try:
-                text = poll_until(lambda: self.clipboard() not in (None, EMPTY_MARKER) and self.clipboard(),
-                                  3.0, 0.1, "the copy")
-            except AssertionError:
-                return ""
-        return text.replace("\r\n", "\n")
+    def placement_frame(self, window):
+        """The frame the program counts when it centres the window: its own, not metacity's."""
+        return WINE_FRAME
 
-    def clipboard(self):
-        with xlib.Display(self.x.display) as display:
-            return display.clipboard_text()
+    def failure_text(self, program):
+        return program.wine_messages()
+
+    def as_copied(self, text):
+        """text as a copy out of the memo gives it: unchanged."""
+        return text
 
     def replace_memo_text(self, window, text):
-        """In edit mode: selects the whole memo and pastes text over it."""
-        self.x.click(window, centre(MEMO))
-        self.x.key("ctrl+Home", "ctrl+shift+End")
-        if text:
-            self.paste(text)
-        else:
-            self.x.key("Delete")
-
-    def save(self, window):
-        self.x.click(window, centre(SAVE_BUTTON))
-        poll_until(lambda: not self.banner_shown(window), WINDOW_TIMEOUT, message="edit mode to end")
-
-    def click_check_box(self, window):
-        self.x.click(window, (CHECK_BOX_INDICATOR[0] + 7, CHECK_BOX_INDICATOR[1] + 8))
+        """In edit mode: pastes text over the memo's whole text. xdotool's typing loses non-ASCII
+        characters under wine, so here a person's text is pasted."""
+        self.paste_over_memo(window, text)

@@ -11,6 +11,8 @@ import time
 import unittest
 from pathlib import Path
 
+import xlib
+from clipboard import ClipboardOwner
 from processes import BINARY, WINDOW_TIMEOUT, Program, poll_until  # noqa: F401 (for the tests)
 from screen import is_dark
 from xsession import XSession
@@ -30,6 +32,7 @@ MEMO = (18, 60, 601, 157)
 CHECK_BOX_INDICATOR = (20, 224, 17, 17)
 BANNER_AT = (70, 20)
 HEADING = (240, 6, 170, 40)  # the blue "Informace:"
+EMPTY_MARKER = "kavorin-e2e: nothing copied"
 
 
 def centre(rect):
@@ -38,8 +41,13 @@ def centre(rect):
 
 
 class E2ETestCase(unittest.TestCase):
-    """One X session per test class; one scratch directory and program run per test."""
+    """One X session per test class; one scratch directory and program run per test.
 
+    It drives the Linux program; winharness.WinE2ETestCase drives the Windows one under wine with
+    the same methods, so that the stories in stories/ are written once for both."""
+
+    system = "Linux"
+    select_all_keys = ("ctrl+a",)
     screen = (1280, 1024)
     dpi = 96
     xft_dpi = None  # a desktop set to another density says so in the X resources
@@ -113,10 +121,15 @@ class E2ETestCase(unittest.TestCase):
         if program.appeared is None:
             program.appeared = time.monotonic()
         self.x.wait_settled(window)
-        heading = tuple(round(c * self.scale) for c in HEADING)
+        heading = self.on_screen(window, HEADING)
         poll_until(lambda: self.x.image(window).count(heading, lambda rgb: rgb == (0, 0, 255)) > 50,
                    WINDOW_TIMEOUT, 0.1, "the window to be drawn")
         return window
+
+    def on_screen(self, window, rect):
+        """Where the settled window shows a rectangle of its layout: scaled as Qt scales it for
+        the screen's density."""
+        return tuple(round(c * self.scale) for c in rect)
 
     def start(self, **files):
         """Starts the program on the given files and waits for its settled main window."""
@@ -170,11 +183,92 @@ class E2ETestCase(unittest.TestCase):
         return self.x.image(window).pixel(*BANNER_AT) == (0, 0, 0)
 
     def memo_text(self, window):
-        """The memo's whole text as a person copies it out: click in, select all, copy."""
+        """The memo's whole text as a person copies it out: click in, select all, copy. An empty
+        selection copies nothing, so a marker put on the clipboard first tells an empty memo from
+        a slow copy."""
         self.x.click(window, centre(MEMO))
-        self.x.key("ctrl+a", "ctrl+c")
-        return self.x.clipboard_text()
+        with ClipboardOwner(self.x.display, EMPTY_MARKER):
+            self.x.key(*self.select_all_keys, "ctrl+c")
+            try:
+                text = poll_until(lambda: self.clipboard() not in (None, EMPTY_MARKER) and self.clipboard(),
+                                  3.0, 0.1, "the copy")
+            except AssertionError:
+                return ""
+        return text.replace("\r\n", "\n")
+
+    def as_copied(self, text):
+        """text as a copy out of the memo gives it: Qt's copy makes each no-break space a plain
+        space (the file keeps it)."""
+        return text.replace("\xa0", " ")
+
+    def clipboard(self):
+        with xlib.Display(self.x.display) as display:
+            return display.clipboard_text()
 
     def enter_edit_mode(self, window):
         self.x.click(window, centre(EDIT_BUTTON))
         poll_until(lambda: self.banner_shown(window), WINDOW_TIMEOUT, message="edit mode")
+
+    def select_memo_text(self, window):
+        self.x.click(window, centre(MEMO))
+        self.x.key(*self.select_all_keys)
+
+    def replace_memo_text(self, window, text):
+        """In edit mode: enters text over the memo's whole text, as a person does here: typed."""
+        self.select_memo_text(window)
+        if text:
+            self.x.type(text)
+        else:
+            self.x.key("Delete")
+
+    def paste_over_memo(self, window, text):
+        """In edit mode: selects the memo's whole text and pastes text over it."""
+        self.select_memo_text(window)
+        if text:
+            self.paste(text)
+        else:
+            self.x.key("Delete")
+
+    def paste(self, text):
+        """Pastes text at the caret, as a person who copied it elsewhere: Ctrl+V."""
+        with ClipboardOwner(self.x.display, text):
+            self.x.key("ctrl+v")
+            # The program asks for the text while it handles the keys; give it the time.
+            time.sleep(1.0)
+
+    def save(self, window):
+        self.x.click(window, centre(SAVE_BUTTON))
+        poll_until(lambda: not self.banner_shown(window), WINDOW_TIMEOUT, message="edit mode to end")
+
+    def click_check_box(self, window):
+        self.x.click(window, (CHECK_BOX_INDICATOR[0] + 7, CHECK_BOX_INDICATOR[1] + 8))
+
+    # --- the boxes ---
+
+    def assert_box_says(self, program, box, texts):
+        """The boxes shown so far said texts, in order; box, the last, is open. Only the open
+        box can be read here: its text is texts' last."""
+        self.assertEqual(self.x.message_box_text(box), texts[-1])
+
+    def assert_boxes_seen(self, program, texts):
+        """No box is open; where the boxes shown so far can be read back, they said texts."""
+        self.assertEqual(self.x.windows(BOX_TITLE), [], "a box is open")
+
+    def box_lines(self, program, box):
+        """The open box's lines of text, blank ones left out."""
+        return [line for line in self.x.message_box_text(box).splitlines() if line.strip()]
+
+    def close_box(self, box, key="Return"):
+        self.x.activate(box)
+        self.x.key(key)
+        self.assert_box_closes(box)
+
+    def placement_frame(self, window):
+        """(left, top, right, bottom): the frame the program counts when it centres the window;
+        here the one the window manager gave it."""
+        left, right, top, bottom = self.x.frame_extents(window)
+        return left, top, right, bottom
+
+    def failure_text(self, program):
+        """What the program said, for a failure's message."""
+        return program.stderr_text()

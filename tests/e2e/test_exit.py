@@ -3,67 +3,14 @@
 
 import os
 import signal
-import time
 import unittest
 
-from harness import ABOUT_BUTTON, BOX_TITLE, MEMO, OK_BUTTON, E2ETestCase, centre
-
-# Two lines, no final line break, and bytes that are not UTF-8.
-NOTE_BYTES = "Zítra v 8:00\r\nzavolat do kanceláře".encode("cp1250")
-# Valid, but not as the program writes it: any rewrite shows.
-SETTING_BYTES = b"0"
+from harness import ABOUT_BUTTON, BOX_TITLE, E2ETestCase, centre
+from stories.window import NOTE_BYTES, SETTING_BYTES, ExitStories
 
 
-class OkButtonTest(E2ETestCase):
-    def assert_ends_at_once(self, program):
-        pressed = time.monotonic()
-        self.assertEqual(program.wait(10), 0)
-        self.assertLess(program.ended - pressed, 3.0, "' OK' should end the program at once")
-
-    def test_ok_ends_at_once_touching_nothing(self):
-        program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
-        before = self.snapshot()
-        self.x.click(window, centre(OK_BUTTON))
-        self.assert_ends_at_once(program)
-        self.assertEqual(self.snapshot(), before)
-
-    def test_keyboard_cannot_reach_ok_in_edit_mode(self):
-        program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
-        before = self.snapshot()
-        self.enter_edit_mode(window)
-        self.x.click(window, centre(MEMO))
-        self.x.key("ctrl+a")
-        self.x.type("nic neuložit")
-        # " OK" and " Změnit text" lie under "Uložit text": Tab from the memo passes over them to
-        # the next button, "Informace o programu", and Return opens its box instead of ending the
-        # program with the typed text.
-        self.x.key("Tab", "Return")
-        box = self.wait_box(program)
-        self.assertIsNone(program.poll(), "the program ended")
-        self.x.activate(box)
-        self.x.key("Return")
-        self.assert_box_closes(box)
-        self.assertEqual(self.memo_text(window), "nic neuložit")
-        self.assertEqual(self.snapshot(), before)
-
-
-class CloseRequestTest(E2ETestCase):
-    """The window has no close box, but a task bar or the window manager can still ask it to close."""
-
-    def test_close_requests_end_with_zero(self):
-        cases = {
-            # What a task bar's Close sends; metacity passes it on as WM_DELETE_WINDOW even though
-            # the window offers no close action.
-            "task bar close (_NET_CLOSE_WINDOW)": self.x.request_close,
-            "WM_DELETE_WINDOW": self.x.send_delete_window,
-        }
-        for name, send in cases.items():
-            with self.case(case=name):
-                program, window = self.start(note=NOTE_BYTES, setting=SETTING_BYTES)
-                before = self.snapshot()
-                send(window)
-                self.assertEqual(program.wait(10), 0)
-                self.assertEqual(self.snapshot(), before)
+class ExitTest(ExitStories, E2ETestCase):
+    pass
 
 
 class SignalTest(E2ETestCase):

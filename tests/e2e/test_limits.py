@@ -7,9 +7,8 @@ On a 2-core machine (Xvfb, metacity, no session bus) the limits fall like this: 
 loader fails (exit code 127, before the program runs); 4 the signal pipe; 5 and 6 Qt's platform
 plugin; 7 and 8 the main thread's wake-up pipe; 9 nothing left after Qt's start; 10 the wake-up
 pipe of a painting thread; then the note's load or the setting file's read finds none (its box,
-then the window or a painting thread's Application Error), until the window comes up with Qt's
-threads and the note's folder holding every descriptor. Qt starts a painting thread per core up
-to a few, so the limits are found, not fixed.
+then the window or a painting thread's Application Error), until the window comes up. How many
+threads Qt starts before the window depends on the machine, so the limits are found, not fixed.
 """
 
 import os
@@ -100,9 +99,13 @@ class DescriptorLimitTest(E2ETestCase):
         self.new_dir()
         program, first, window = self.start_or_fail(smallest)
         self.assertEqual(first, "window", f"no window with {smallest} descriptors the second time")
-        self.assertEqual(len(os.listdir(f"/proc/{program.process.pid}/fd")), smallest, "a descriptor is left free")
+        # The start's file steps gave back the descriptors they used; where nothing else took them
+        # since (how many threads Qt paints in depends on the cores), the limit falls to what is
+        # open now, so that the steps below find none free.
+        held = len(os.listdir(f"/proc/{program.process.pid}/fd"))
+        self.assertLessEqual(held, smallest)
+        resource.prlimit(program.process.pid, resource.RLIMIT_NOFILE, (held, held))
 
-        # The steps come right after painting, while Qt's painting threads hold their descriptors.
         self.enter_edit_mode(window)
         self.x.click(window, centre(MEMO))
         self.x.key("ctrl+End")
@@ -137,9 +140,14 @@ class AddressSpaceLimitTest(E2ETestCase):
             self.new_dir()
             self.files()
             program = self.launch(rlimits={resource.RLIMIT_AS: (limit, limit)})
+            # A window that shows but cannot hand its text over (the clipboard needs room too)
+            # is no start that runs.
             try:
-                poll_until(lambda: self.x.windows(MAIN_TITLE), 5, 0.1, "the main window")
-            except AssertionError:
+                window = poll_until(lambda: self.x.windows(MAIN_TITLE), 5, 0.1, "the main window")[0]
+                works = self.memo_text(window) == "Ahoj\n"
+            except (AssertionError, TimeoutError):
+                works = False
+            if not works:
                 program.stop()
                 continue
             program.process.send_signal(signal.SIGTERM)

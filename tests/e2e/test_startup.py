@@ -3,46 +3,12 @@
 
 import unittest
 
-from harness import BOX_TITLE, MAIN_TITLE, NOTE, OK_BUTTON, SETTING, E2ETestCase, centre
-
-CASES = [
-    # name, note, setting (None: no such file), the error box's text
-    ("no setting file", b"Ahoj\r\n", None, "File not found."),
-    ("letter as setting", b"Ahoj\r\n", b"x", "Invalid numeric input."),
-    ("fraction as setting", b"Ahoj\r\n", b"1.0\r\n", "Invalid numeric input."),
-    ("no note", None, b"0\r\n", "Cannot open file kavor_l.dat."),
-    # The note failed: the setting is not read, so its fault brings no second box.
-    ("no note and a bad setting", None, b"x", "Cannot open file kavor_l.dat."),
-]
+from harness import E2ETestCase
+from stories.startup import StartStories
 
 
-class StartErrorTest(E2ETestCase):
-    def test_one_error_box_before_the_main_window(self):
-        for name, note, setting, message in CASES:
-            with self.case(case=name):
-                self.files(note=note, setting=setting)
-                before = self.snapshot()
-                program = self.launch()
-                box = self.wait_box(program)
-                self.assertEqual(self.x.windows(MAIN_TITLE), [], "the main window showed before the error box")
-                self.assertEqual(self.x.message_box_text(box), message)
-                self.x.activate(box)
-                self.x.key("Return")
-                window = self.main_window(program)
-                self.assertEqual(self.x.windows(BOX_TITLE), [], "a second error box")
-                self.assertFalse(self.ticked(window))
-                self.assertEqual(self.snapshot(), before)
-                self.x.click(window, centre(OK_BUTTON))
-                self.assertEqual(program.wait(10), 0)
-                self.assertEqual(self.snapshot(), before)
-
-    def test_good_files_bring_no_box(self):
-        for setting in (b"0\r\n", b"0", b"0\n"):
-            with self.case(setting=setting):
-                program, window = self.start(note=b"Ahoj", setting=setting)
-                self.assertEqual(self.x.windows(BOX_TITLE), [])
-                self.assertFalse(self.ticked(window))
-                self.assertEqual(self.snapshot(), {NOTE: b"Ahoj", SETTING: setting})
+class StartErrorTest(StartStories, E2ETestCase):
+    pass
 
 
 if __name__ == "__main__":

@@ -7,28 +7,18 @@ import tempfile
 import unittest
 
 from harness import ABOUT_BUTTON, BINARY, MAIN_TITLE, MEMO, NOTE, SETTING, E2ETestCase, centre
+from stories.window import CLIENT_SIZE, MainWindowStories
 
-SIZE = (632, 450)
 
-
-class MainWindowTest(E2ETestCase):
+class MainWindowTest(MainWindowStories, E2ETestCase):
     def setUp(self):
         super().setUp()
-        self.program, self.window = self.start()
         # Under metacity's compositor some starts showed the window's face black until it was
         # drawn again: every start of this class looks.
         self.assert_shown_whole(self.window)
 
-    def test_caption_and_class(self):
-        self.assertEqual(self.x.windows(MAIN_TITLE), [self.window])
+    def test_class(self):
         self.assertIn('"kavorinlumex", "KavorinLumex"', self.x.prop(self.window, "WM_CLASS"))
-
-    def test_client_area_has_the_fixed_size(self):
-        geometry = self.x.geometry(self.window)
-        self.assertEqual((geometry["width"], geometry["height"]), SIZE)
-
-    def test_centred_by_its_framed_size(self):
-        self.assert_centred(self.window)
 
     def test_only_moving_is_offered_by_the_title_bar(self):
         actions = self.x.atoms(self.window, "_NET_WM_ALLOWED_ACTIONS")
@@ -37,11 +27,6 @@ class MainWindowTest(E2ETestCase):
                           "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"):
             with self.subTest(action=forbidden):
                 self.assertNotIn(forbidden, actions)
-
-    def test_size_is_fixed_for_the_window_manager(self):
-        hints = self.x.prop(self.window, "WM_NORMAL_HINTS")
-        self.assertIn("minimum size: 632 by 450", hints)
-        self.assertIn("maximum size: 632 by 450", hints)
 
 
 class MessageBoxPlacementTest(E2ETestCase):
@@ -79,7 +64,7 @@ class DenseScreenPlacementTest(E2ETestCase):
 
     def test_main_window_and_about_box(self):
         program, window = self.start()
-        self.assertEqual(self.x.geometry(window)["width"], round(SIZE[0] * self.scale), "Qt should scale the window")
+        self.assertEqual(self.x.geometry(window)["width"], round(CLIENT_SIZE[0] * self.scale), "Qt should scale the window")
         self.assert_centred(window)
         self.x.click(window, tuple(round(c * self.scale) for c in centre(ABOUT_BUTTON)))
         box = self.wait_box(program)
@@ -105,7 +90,7 @@ class SmallScreenTest(E2ETestCase):
         geometry = self.x.geometry(window)
         left, _, top, _ = self.x.frame_extents(window)
         self.assertEqual((geometry["x"] - left, geometry["y"] - top), (0, 0))
-        self.assertEqual((geometry["width"], geometry["height"]), SIZE)
+        self.assertEqual((geometry["width"], geometry["height"]), CLIENT_SIZE)
 
 
 class CommandLineTest(E2ETestCase):

@@ -9,9 +9,9 @@
 #include "ui/qt/application.h"
 #include "ui/qt/cp1250qt.h"
 #include "ui/qt/glyphbutton.h"
+#include "ui/qt/mainwindow.h"
 #include "ui/qt/memo.h"
 #include "ui/qt/program.h"
-#include "ui/qt/unit1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,6 +64,15 @@ public:
     std::function<void(QMessageBox *)> answer = [](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); };
 
 private:
+    static bool mainWindowShown()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("Form1") && window->isVisible())
+                return true;
+        }
+        return false;
+    }
+
     void poll()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -76,8 +85,8 @@ private:
             buttons << button->text().remove(u'&');
             buttonIcons += !button->icon().isNull();
         }
-        boxes.append({box->windowTitle(), box->text(), box->icon(), box->textFormat(), buttons, buttonIcons,
-                      Form1 && Form1->isVisible()});
+        boxes.append(
+            {box->windowTitle(), box->text(), box->icon(), box->textFormat(), buttons, buttonIcons, mainWindowShown()});
         if (whileOpen)
             whileOpen(box);
         answer(box);
@@ -103,6 +112,25 @@ inline void writeStartFiles(const StartFiles &files)
         writeBytes("Kavor_l.vyp", *files.setting);
 }
 
+// The real window, with a clock that the test can let run ahead: a tick is the timer's own event,
+// made due without waiting ten seconds for it. The window's construction, FormCreate included,
+// reads the clock as it is (a base's constructor calls its own functions).
+class WindowUnderTest : public MainWindow
+{
+public:
+    // tick - lets the clock run one timer interval ahead and delivers the timer's event.
+    void tick()
+    {
+        m_ahead += layout::timerInterval;
+        QVERIFY(QMetaObject::invokeMethod(Timer1, "timeout"));
+    }
+
+private:
+    std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now() + m_ahead; }
+
+    std::chrono::milliseconds m_ahead{0};
+};
+
 // The window under test, opened on the files in the working directory. It lives on the heap,
 // as the program's own does: a fault that lets a handler reach the immediate exit deletes every
 // window and ends the process with exit code 0 before Qt Test's totals line, which the verdict
@@ -110,18 +138,18 @@ inline void writeStartFiles(const StartFiles &files)
 class FormUnderTest
 {
 public:
-    FormUnderTest() : m_form(std::make_unique<TForm1>()) {}
+    FormUnderTest() : m_form(std::make_unique<WindowUnderTest>()) {}
 
-    TForm1 *get() const { return m_form.get(); }
-    TForm1 *operator->() const { return get(); }
-    operator TForm1 &() const { return *get(); }
+    WindowUnderTest *get() const { return m_form.get(); }
+    WindowUnderTest *operator->() const { return get(); }
+    operator WindowUnderTest &() const { return *get(); }
 
     // reset - closes the window as the end of a run does, before the next start or a check of
     // what its going leaves behind.
     void reset() { m_form.reset(); }
 
 private:
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<WindowUnderTest> m_form;
 };
 
 // The window as it opens on the default start files, in a scratch directory of its own: what
@@ -148,7 +176,7 @@ struct OpenedWindow
     }
 
 // Shows the window and makes it active, as the start-up does.
-inline void showActive(TForm1 *form)
+inline void showActive(MainWindow *form)
 {
     form->show();
     form->activateWindow();
@@ -165,20 +193,20 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
-inline bool inEditMode(const TForm1 &form)
+inline bool inEditMode(const MainWindow &form)
 {
     return !form.Memo1->isReadOnly() && form.Button1->isVisibleTo(&form) && form.Button2->isVisibleTo(&form) &&
            form.Label2->isVisibleTo(&form);
 }
 
-inline bool inNormalMode(const TForm1 &form)
+inline bool inNormalMode(const MainWindow &form)
 {
     return form.Memo1->isReadOnly() && !form.Button1->isVisibleTo(&form) && !form.Button2->isVisibleTo(&form) &&
            !form.Label2->isVisibleTo(&form);
 }
 
 // The OK button's handler ends the process; tests that press it see the click instead.
-inline void keepOkFromExiting(TForm1 *form)
+inline void keepOkFromExiting(MainWindow *form)
 {
     QObject::disconnect(form->BitBtn1, &QPushButton::clicked, form, nullptr);
 }

@@ -15,7 +15,7 @@ class TestAccessibility : public QObject
 
     QWidget *component(const QString &name) const
     {
-        TForm1 *form = opened->form.get();
+        MainWindow *form = opened->form.get();
         const QHash<QString, QWidget *> components = {
             {"Form1", form},
             {"Memo1", form->Memo1},

@@ -27,7 +27,7 @@ class TestAutoClose : public QObject
     static QByteArray setting() { return readBytes("Kavor_l.vyp"); }
 
     // A timer event, as the running timer delivers it.
-    static void tick(TForm1 &form) { QVERIFY(QMetaObject::invokeMethod(form.Timer1, "timeout")); }
+    static void tick(WindowUnderTest &form) { form.tick(); }
 
 private Q_SLOTS:
     void init() { scratch = std::make_unique<ScratchDir>(); }
@@ -222,8 +222,8 @@ private Q_SLOTS:
         QCOMPARE(setting(), QByteArray("1"));
     }
 
-    // The tick that cannot rewrite reports it and keeps the program and the timer going; while
-    // its box is up, further ticks wait rather than stack boxes.
+    // The tick that cannot rewrite reports it and keeps the program and the timer going; the
+    // ticks that come while its box is up wait for it, and one of them runs once it is closed.
     void failedRewriteAtTheTick()
     {
         writeStartFiles({QByteArray("note"), QByteArray("1\r\n")});
@@ -232,15 +232,31 @@ private Q_SLOTS:
         makeReadOnly("Kavor_l.vyp");
         ModalWatcher watcher;
         watcher.whileOpen = [&](QMessageBox *) {
+            if (watcher.boxes.size() > 1)
+                return;
             tick(form);
             tick(form);
+            QCOMPARE(watcher.boxes.size(), 1);
         };
         tick(form);
-        QCOMPARE(watcher.texts(), QStringList{"File access denied."});
+        QCOMPARE(watcher.texts(), (QStringList{"File access denied.", "File access denied."}));
         QVERIFY(form->Timer1->isActive());
         tick(form);
-        QCOMPARE(watcher.texts(), (QStringList{"File access denied.", "File access denied."}));
+        QCOMPARE(watcher.texts(), (QStringList{"File access denied.", "File access denied.", "File access denied."}));
         QCOMPARE(setting(), QByteArray("1\r\n"));
+    }
+
+    // A timer event before the ten seconds are up does nothing but ask for the rest.
+    void anEarlyTimerEventWaits()
+    {
+        writeStartFiles({QByteArray("note"), QByteArray("1\r\n")});
+        FormUnderTest form;
+        makeReadOnly("Kavor_l.vyp");
+        ModalWatcher watcher;
+        QVERIFY(QMetaObject::invokeMethod(form->Timer1, "timeout"));
+        QCOMPARE(watcher.texts(), QStringList());
+        QVERIFY(form->Timer1->isActive());
+        QVERIFY2(form->Timer1->remainingTime() > 9000, qPrintable(QString::number(form->Timer1->remainingTime())));
     }
 };
 

@@ -63,7 +63,7 @@ class TestMemoGate : public QObject
         return form;
     }
 
-    static void paste(TForm1 &form, const QString &text)
+    static void paste(MainWindow &form, const QString &text)
     {
         auto *mime = new QMimeData;
         mime->setText(text);
@@ -71,7 +71,7 @@ class TestMemoGate : public QObject
         form.Memo1->paste();
     }
 
-    static void drop(TForm1 &form, const QString &text)
+    static void drop(MainWindow &form, const QString &text)
     {
         QMimeData mime;
         mime.setText(text);
@@ -83,14 +83,14 @@ class TestMemoGate : public QObject
         QApplication::sendEvent(viewport, &dropped);
     }
 
-    static void commit(TForm1 &form, const QString &text)
+    static void commit(MainWindow &form, const QString &text)
     {
         QInputMethodEvent event;
         event.setCommitString(text);
         QApplication::sendEvent(form.Memo1, &event);
     }
 
-    static void bringIn(TForm1 &form, WayIn way, const QString &text)
+    static void bringIn(MainWindow &form, WayIn way, const QString &text)
     {
         switch (way) {
         case WayIn::Paste:

@@ -77,7 +77,7 @@ class TestNeighbour : public QObject
         folder.writeFile(setting, armed ? "1\r\n" : "0\r\n");
     }
 
-    static void tick(TForm1 &form) { QVERIFY(QMetaObject::invokeMethod(form.Timer1, "timeout")); }
+    static void tick(WindowUnderTest &form) { form.tick(); }
 
     // One row per link case and step. A link is followed only where the kernel's rule would
     // follow it: in a folder others can write, a link of neither the user nor the folder's owner
@@ -122,7 +122,7 @@ class TestNeighbour : public QObject
 
     // A save that meets a link it must not follow replaces the name with the note, or fails and
     // keeps the edit.
-    static void verifyNotWrittenThrough(const ModalWatcher &watcher, qsizetype boxesBefore, const TForm1 &form)
+    static void verifyNotWrittenThrough(const ModalWatcher &watcher, qsizetype boxesBefore, const MainWindow &form)
     {
         const QStringList boxes = watcher.texts().mid(boxesBefore);
         if (boxes.isEmpty()) {

@@ -298,7 +298,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, fileAtCancel);
         QFETCH(bool, changed);
         writeStartFiles({note, QByteArray("0\r\n")});
-        TForm1 form;
+        MainWindow form;
         form.BitBtn2->click();
         QTextCursor cursor = form.Memo1->textCursor();
         cursor.setPosition(3);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/application.h"
 #include "ui/qt/controls.h"
+#include "ui/qt/mainwindow.h"
 #include "ui/qt/program.h"
-#include "ui/qt/unit1.h"
 
 // The program reads no command line: Qt gets the command's name and nothing else.
 int main()
@@ -10,9 +10,9 @@ int main()
     Application::prepareProcess();
     Application::nameProgram();
     Application application(program::command);
-    new TForm1; // lives until the immediate exit; Form1 refers to it
-    controls::placeCentred(Form1);
-    controls::redrawWhenFirstActive(Form1);
-    Form1->show();
+    auto *window = new MainWindow; // lives until the immediate exit
+    controls::placeCentred(window);
+    controls::redrawWhenFirstActive(window);
+    window->show();
     Application::run();
 }

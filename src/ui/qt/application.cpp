@@ -16,6 +16,7 @@
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -116,6 +117,17 @@ void runWithoutDescriptorHungryParts()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
+// Qt hands large anti-aliased fills to its global thread pool, which starts a thread per core for
+// them and lets each go after 30 s without work; every thread it starts takes a descriptor for its
+// wake-up. Where descriptors are scarce, a paint that finds none for a new thread ends the program
+// with a fatal error, long after the start. One painting thread, kept for good, is taken by the
+// first paint and needs nothing later.
+void paintInOneLastingThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+}
+
 // When Qt's start leaves no descriptor free, neither the fonts nor the note can be read, and the
 // window would show empty boxes: the program cannot run at all.
 void requireFreeDescriptor()
@@ -166,6 +178,7 @@ Application::Application(const char *command) : QApplication(commandLine(command
     // The question starts Qt's accessibility thread, the last descriptor of Qt's own start, which
     // the first label would start anyway.
     QAccessible::isActive();
+    paintInOneLastingThread();
     requireFreeDescriptor();
 }
 
@@ -242,7 +255,12 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
 
 void Application::showError(const QString &message)
 {
-    execMessageBox(QMessageBox::Critical, errorBoxText(message));
+    showErrorBox(errorBoxText(message));
+}
+
+void Application::showErrorBox(const QString &text)
+{
+    execMessageBox(QMessageBox::Critical, text);
 }
 
 void Application::showMessage(const QString &text)
@@ -252,21 +270,9 @@ void Application::showMessage(const QString &text)
     execMessageBox(QMessageBox::NoIcon, QString(text).replace(separator, QStringLiteral("\n")));
 }
 
-void Application::report(std::exception_ptr failure, const std::exception &what)
+void Application::report(const std::exception &failure)
 {
-    if (s_nestedFailure) {
-        if (!*s_nestedFailure)
-            *s_nestedFailure = std::move(failure);
-        return;
-    }
-    // Our own failures carry the message the box shows; running out of memory (a copy of a long
-    // note, say) is said in the program's words; any other shows what it is.
-    if (const auto *own = dynamic_cast<const Exception *>(&what))
-        showError(QString::fromStdString(own->message()));
-    else if (dynamic_cast<const std::bad_alloc *>(&what))
-        showError(QStringLiteral("Out of memory"));
-    else
-        showError(QString::fromLocal8Bit(what.what()));
+    showError(QString::fromStdString(failureMessage(failure)));
 }
 
 void Application::immediateExit()

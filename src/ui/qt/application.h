@@ -2,11 +2,9 @@
 #pragma once
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QString>
 
 #include <exception>
-#include <memory>
 #include <utility>
 
 // The program's application object: the title every message box carries, the error box, the
@@ -44,54 +42,26 @@ public:
     // errorBoxText - the message with the full stop the error box appends.
     static QString errorBoxText(const QString &message);
 
-    // showError - the error box: stop icon, one OK button, centred on the screen, modal to the
-    // whole application.
+    // showError - the error box for a failure's message: errorBoxText(message) with the stop
+    // icon and one OK button, centred on the screen, modal to the whole application.
     static void showError(const QString &message);
+    // showErrorBox - the same box with exactly this text.
+    static void showErrorBox(const QString &text);
 
     // showMessage - the simple message dialog: no icon, one OK button that Enter and Escape press,
     // centred on the screen, modal. Each LF CR, CR LF, CR or LF in the text starts one new line.
     static void showMessage(const QString &text);
 
-    // guarded - runs a handler; a failure it raises is shown in the error box and the program
-    // goes on with the next event. No exception ever reaches Qt's event loop.
+    // guarded - runs a step that Qt calls outside the form's handlers (a paste into the memo); a
+    // failure it raises is shown in the error box, in the form's words (failureMessage), and the
+    // program goes on with the next event. No exception ever reaches Qt's event loop.
     template <typename Handler> static void guarded(Handler &&handler)
     {
         try {
             std::forward<Handler>(handler)();
         } catch (const std::exception &failure) {
-            report(std::current_exception(), failure);
+            report(failure);
         }
-    }
-
-    // bind - runs a handler of a form, guarded, whenever the signal fires. A handler is not
-    // entered again while it or its error box is still open: a timer event that comes meanwhile
-    // is dropped, and the next one tries again.
-    template <typename Sender, typename Signal, typename Form>
-    static void bind(Sender *sender, Signal signal, Form *form, void (Form::*handler)(QObject *))
-    {
-        auto running = std::make_shared<bool>(false);
-        QObject::connect(sender, signal, form, [=] {
-            if (*running)
-                return;
-            *running = true;
-            guarded([=] { (form->*handler)(sender); });
-            *running = false;
-        });
-    }
-
-    // passFailuresThrough - makes a change from code inside a handler. A handler that the change
-    // runs (ticking a box runs its click handler) hands its failure to the caller, which ends
-    // there, instead of showing it itself.
-    template <typename Change> static void passFailuresThrough(Change &&change)
-    {
-        std::exception_ptr failure;
-        {
-            const auto restore =
-                qScopeGuard([outer = std::exchange(s_nestedFailure, &failure)] { s_nestedFailure = outer; });
-            std::forward<Change>(change)();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
     }
 
     // immediateExit - hides pop-ups and hints, destroys every window, ends the process with exit
@@ -107,8 +77,7 @@ private:
     static inline int s_argc = 0;
     static inline char *s_argv[2] = {};
 
-    static void report(std::exception_ptr failure, const std::exception &what);
-    static inline std::exception_ptr *s_nestedFailure = nullptr;
+    static void report(const std::exception &failure);
     static void catchTerminationSignals();
     void installCzechQtTexts();
 };
