@@ -13,20 +13,23 @@
 // POSIX errno mapped to the same causes where the table names one (ioerror's numbers).
 namespace fileseam {
 
-// One note file, settled at its first read or save: where it really is (its folder) is found once
-// and kept, and no later read or save looks the name up again or follows a link put there since.
-class NoteFile
+// The seam's handle on the note's place, settled at its first read or save: where the note really
+// is (its folder) is found once and kept, and no later read or save looks the name up again or
+// follows a link put there since. It also knows which file the note is (device and inode, or
+// volume and file index, and its names), and writes into no other.
+class NotePlace
 {
 public:
-    explicit NoteFile(std::string name);
-    ~NoteFile();
-    NoteFile(NoteFile &&) noexcept;
-    NoteFile &operator=(NoteFile &&) noexcept;
+    explicit NotePlace(std::string name);
+    ~NotePlace();
+    NotePlace(NotePlace &&) noexcept;
+    NotePlace &operator=(NotePlace &&) noexcept;
 
     // read - an existing regular file, opened for reading with no sharing (no other program may
     // have it open meanwhile): its first bytes, at most limit of them (a reader asks for one more
     // than it can take, to tell a text beyond it). False when it cannot be opened or read whole
-    // (missing, not a regular file, held by another program, shorter than its size).
+    // (missing, not a regular file, held by another program, shorter than its size). A rewrite of
+    // this note in its own file that was cut off is finished first: the old text or the new one.
     bool read(std::size_t limit, std::string &bytes);
 
     enum class Saved {
@@ -35,10 +38,12 @@ public:
         WriteFailed,  // a write, a sync or the replacing failed; the previous note stays whole
     };
 
-    // save - replaces the note with these bytes durably: the new text goes to a new file in the
-    // note's folder, is flushed to the disk, and then takes the note's place keeping its access
-    // rights and attributes; every byte count is checked. A failure at any point leaves the
-    // previous note whole, and a save that returns Yes survives a power cut.
+    // save - puts these bytes in the note durably: a new file in the note's folder, flushed to the
+    // disk, takes the note's place keeping its access rights and attributes; where a new file
+    // cannot stand in for the note, the note's own file is rewritten, guarded by a copy of its
+    // old text that outlives the process. Another file found at the name is never written.
+    // Every byte count is checked. A failure at any point leaves the previous note whole (at the
+    // latest once it is next read), and a save that returns Yes survives a power cut.
     Saved save(std::string_view bytes);
 
 private:
@@ -49,13 +54,13 @@ private:
 
 // One text file (the setting file): opened for reading or writing, read and written, closed. Each
 // call returns 0 or the error number; the file is released by close() and by the destructor.
-class TextFile
+class TextHandle
 {
 public:
-    TextFile(); // defined where Handle is complete, as the destructor is
-    ~TextFile();
-    TextFile(const TextFile &) = delete;
-    TextFile &operator=(const TextFile &) = delete;
+    TextHandle(); // defined where Handle is complete, as the destructor is
+    ~TextHandle();
+    TextHandle(const TextHandle &) = delete;
+    TextHandle &operator=(const TextHandle &) = delete;
 
     // openForReading - an existing regular file with one name, read-only, others may read it
     // meanwhile but not write it.

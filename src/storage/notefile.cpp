@@ -17,11 +17,11 @@ std::string NoteFile::load(std::size_t readLimit)
 void NoteFile::save(std::string_view bytes)
 {
     switch (m_file.save(bytes)) {
-    case fileseam::NoteFile::Saved::Yes:
+    case fileseam::NotePlace::Saved::Yes:
         return;
-    case fileseam::NoteFile::Saved::CannotCreate:
+    case fileseam::NotePlace::Saved::CannotCreate:
         throw EFCreateError(m_name);
-    case fileseam::NoteFile::Saved::WriteFailed:
+    case fileseam::NotePlace::Saved::WriteFailed:
         throw EWriteError();
     }
 }

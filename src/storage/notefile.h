@@ -16,7 +16,7 @@ inline constexpr char fileName[] = "kavor_l.dat";
 } // namespace notefile
 
 // One note file, found once: its first load or save settles where it really is and every later
-// load and save goes there, never looking the name up again (see fileseam::NoteFile).
+// load and save goes there, never looking the name up again (see fileseam::NotePlace).
 class NoteFile
 {
 public:
@@ -28,13 +28,15 @@ public:
     // a reader that keeps at most readLimit bytes up to the first NUL, as the memo does.
     std::string load(std::size_t readLimit);
 
-    // save - replaces the note with these bytes so that a failure at any point leaves the
-    // previous note whole, and a save that returns is on the disk.
+    // save - replaces the note with these bytes, or rewrites it in its own file where a new file
+    // cannot stand in for it, so that a failure or a kill at any point leaves the previous note
+    // whole once it is next loaded, and a save that returns is on the disk. Writes into no file
+    // but the note that was loaded.
     // Throws EFCreateError (read-only, held, not a regular file, a refused link, access that
     // cannot be kept, nowhere to write) or EWriteError (a write, a sync or the replacing failed).
     void save(std::string_view bytes);
 
 private:
-    fileseam::NoteFile m_file;
+    fileseam::NotePlace m_file;
     std::string m_name; // as the messages name it
 };

@@ -52,9 +52,9 @@ private:
     // The open file as TextInput's source of bytes.
     struct Source : TextInput::Source
     {
-        explicit Source(fileseam::TextFile &file) : file(file) {}
+        explicit Source(fileseam::TextHandle &file) : file(file) {}
         std::ptrdiff_t read(char *buffer, std::size_t size, int &error) override;
-        fileseam::TextFile &file;
+        fileseam::TextHandle &file;
     };
 
     // True when the file is open for this mode; otherwise sets the error a closed or other-mode
@@ -63,7 +63,7 @@ private:
     void flushBuffer();
 
     std::string m_name;
-    fileseam::TextFile m_file;
+    fileseam::TextHandle m_file;
     Mode m_mode = Mode::Closed;
     Source m_source{m_file};
     std::optional<TextInput> m_input;

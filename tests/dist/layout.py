@@ -17,7 +17,7 @@ FILES = frozenset(PROGRAMS + MANUAL_PAGES + PNG_ICONS + (
     METAINFO,
     SVG_ICON,
     "share/doc/kavorinlumex/copyright",
-    "share/doc/kavorinlumex/changelog.Debian.gz",
+    "share/doc/kavorinlumex/changelog.gz",
 ))
 
 # The messages a user can meet, as the error box shows them; the manual explains each one.

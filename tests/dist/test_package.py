@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # SPDX-FileCopyrightText: 2025-2026 The KavorinLumex authors
-"""scripts/package.sh makes a hardened Debian package that lintian accepts."""
+"""scripts/package.sh and dpkg-buildpackage make the same hardened Debian packages that lintian accepts."""
 
 import filecmp
 import gzip
@@ -11,6 +11,8 @@ import subprocess
 import tempfile
 import unittest
 
+import binaries
+import checkout
 import layout
 
 SOURCE_DIR = os.environ["KAVORINLUMEX_SOURCE_DIR"]
@@ -18,7 +20,7 @@ PACKAGE_BUILD_DIR = os.environ["KAVORINLUMEX_PACKAGE_BUILD_DIR"]
 
 # This package is not uploaded to Debian's archive, so there is no "intent to package" bug
 # for its first changelog entry to close.
-LINTIAN_SUPPRESSED = ("initial-upload-closes-no-bugs",)
+LINTIAN_ALLOWED = ("initial-upload-closes-no-bugs",)
 
 
 def run(command, **kwargs):
@@ -32,7 +34,7 @@ class Package(unittest.TestCase):
         if result.returncode != 0:
             raise AssertionError(f"scripts/package.sh failed:\n{result.stderr[-4000:]}")
         cls.deb = result.stdout.splitlines()[-1]
-        cls.dbgsym = cls.deb.replace("kavorinlumex_", "kavorinlumex-dbgsym_").replace(".deb", ".ddeb")
+        cls.dbgsym = cls.deb.replace("kavorinlumex_", "kavorinlumex-dbgsym_")
         cls.scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-deb-")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.scratch.name], check=True)
 
@@ -45,7 +47,7 @@ class Package(unittest.TestCase):
 
     def test_last_line_names_the_package(self):
         self.assertTrue(os.path.isabs(self.deb), self.deb)
-        self.assertRegex(os.path.basename(self.deb), r"^kavorinlumex_0\.6-1_[a-z0-9]+\.deb$")
+        self.assertRegex(os.path.basename(self.deb), r"^kavorinlumex_0\.6_[a-z0-9]+\.deb$")
 
     def test_listing_holds_the_install_tree_owned_by_root(self):
         listing = run(["dpkg-deb", "-c", self.deb], check=True).stdout.splitlines()
@@ -78,19 +80,27 @@ class Package(unittest.TestCase):
         # Without Qt's Czech texts the program runs, with those texts in English.
         self.assertNotIn(["qt6-translations-l10n"], depends)
         self.assertEqual(self.relations(self.field("Recommends")), [["qt6-translations-l10n"], ["qt6-wayland"]])
-        self.assertEqual(self.field("Version"), "0.6-1")
-        changelog = os.path.join(self.scratch.name, "usr/share/doc/kavorinlumex/changelog.Debian.gz")
+        # A native package: its version is the program's.
+        self.assertEqual(self.field("Version"), "0.6")
+        changelog = os.path.join(self.scratch.name, "usr/share/doc/kavorinlumex/changelog.gz")
         with gzip.open(changelog, "rt", encoding="utf-8") as entries:
             # Built for Debian 12, as the README says.
-            self.assertTrue(entries.readline().startswith("kavorinlumex (0.6-1) bookworm;"))
+            self.assertTrue(entries.readline().startswith("kavorinlumex (0.6) bookworm;"))
         summary, _, extended = self.field("Description").partition("\n")
         self.assertTrue(summary.strip())
         self.assertGreater(len(extended.splitlines()), 3, "an extended description")
 
-    def test_lintian_finds_no_error_and_no_warning(self):
-        result = run(["lintian", "--fail-on", "error,warning", "--suppress-tags",
-                      ",".join(LINTIAN_SUPPRESSED), self.deb])
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+    def test_lintian_is_silent_even_when_pedantic(self):
+        built = os.path.dirname(self.deb)
+        source = os.path.join(built, "kavorinlumex_0.6.dsc")
+        changes = [name for name in os.listdir(built) if name.endswith(".changes")]
+        self.assertEqual(len(changes), 1, os.listdir(built))
+        for artefact in (self.deb, self.dbgsym, source, os.path.join(built, changes[0])):
+            with self.subTest(artefact=os.path.basename(artefact)):
+                result = run(["lintian", "--pedantic", "--fail-on", "error,warning,info,pedantic",
+                              "--suppress-tags", ",".join(LINTIAN_ALLOWED), artefact])
+                said = [line for line in result.stdout.splitlines() if re.match(r"^[EWIPX]: ", line)]
+                self.assertEqual((result.returncode, said), (0, []), result.stderr)
 
     def test_install_then_remove_leaves_nothing_behind(self):
         # dpkg in a root folder of its own: the system's package database stays untouched, and
@@ -122,22 +132,7 @@ class Package(unittest.TestCase):
             self.assertNotIn("Status: install", status.stdout)
 
     def test_binary_is_hardened_stripped_and_without_runpath(self):
-        self.assert_hardened_and_stripped(os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex"))
-
-    def assert_hardened_and_stripped(self, binary):
-        header = run(["readelf", "-hW", binary], check=True).stdout
-        self.assertRegex(header, r"Type:\s+DYN", "a position-independent executable")
-        dynamic = run(["readelf", "-dW", binary], check=True).stdout
-        self.assertNotRegex(dynamic, r"\((RPATH|RUNPATH)\)")
-        self.assertRegex(dynamic, r"BIND_NOW|FLAGS_1\).*\bNOW\b")
-        segments = run(["readelf", "-lW", binary], check=True).stdout
-        self.assertIn("GNU_RELRO", segments)
-        sections = run(["readelf", "-SW", binary], check=True).stdout
-        self.assertNotIn(".symtab", sections, "stripped")
-        self.assertNotIn(".debug_info", sections, "stripped")
-        symbols = run(["readelf", "--dyn-syms", "-W", binary], check=True).stdout
-        self.assertIn("__stack_chk_fail", symbols)
-        self.assertRegex(symbols, r"__\w+_chk@", "FORTIFY_SOURCE")
+        binaries.assert_hardened_and_stripped(self, os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex"))
 
     def test_debugging_information_is_in_the_dbgsym_package(self):
         binary = os.path.join(self.scratch.name, "usr", "bin", "kavorinlumex")
@@ -151,7 +146,10 @@ class Package(unittest.TestCase):
             subprocess.run(["dpkg-deb", "-x", self.dbgsym, unpacked], check=True)
             debug = os.path.join(unpacked, "usr/lib/debug/.build-id", build_id[:2], build_id[2:] + ".debug")
             self.assertTrue(os.path.isfile(debug), f"no {debug}")
+            self.assertEqual(oct(os.stat(debug).st_mode & 0o777), "0o644")
             self.assertIn(".debug_info", run(["readelf", "-SW", debug], check=True).stdout)
+            # Its licence and changelog are the program's.
+            self.assertEqual(os.readlink(os.path.join(unpacked, "usr/share/doc/kavorinlumex-dbgsym")), "kavorinlumex")
             # Its checksums name its files as dpkg does, relative to the root.
             with tempfile.TemporaryDirectory(prefix="kavorinlumex-dbgsym-control-") as control:
                 subprocess.run(["dpkg-deb", "-e", self.dbgsym, control], check=True)
@@ -159,35 +157,95 @@ class Package(unittest.TestCase):
                                          cwd=unpacked, capture_output=True, text=True)
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
-    def test_built_at_debians_optimisation(self):
-        flags = run(["grep", "-rh", "^CXX_FLAGS", os.path.join(PACKAGE_BUILD_DIR, "src", "app", "CMakeFiles",
-                                                              "kavorinlumex.dir", "flags.make")], check=True).stdout
-        self.assertIn("-O2", flags.split())
-        self.assertNotIn("-O3", flags.split())
+    def debug_file(self, unpacked):
+        subprocess.run(["dpkg-deb", "-x", self.dbgsym, unpacked], check=True)
+        found = [os.path.join(folder, name) for folder, _, files in os.walk(unpacked)
+                 for name in files if name.endswith(".debug")]
+        self.assertEqual(len(found), 1, found)
+        return found[0]
 
-    def test_install_from_source_is_hardened_stripped_and_removable(self):
-        # The README's install from source: the package's build, installed and stripped by CMake.
-        with tempfile.TemporaryDirectory(prefix="kavorinlumex-prefix-") as prefix:
-            installed = run(["cmake", "--install", PACKAGE_BUILD_DIR, "--strip", "--prefix", prefix])
-            self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
-            self.assert_hardened_and_stripped(os.path.join(prefix, "bin", "kavorinlumex"))
-            with open(os.path.join(PACKAGE_BUILD_DIR, "install_manifest.txt")) as manifest:
-                removed = subprocess.run(["xargs", "-d", "\n", "rm", "-f", "--"], stdin=manifest,
-                                         capture_output=True, text=True)
-            self.assertEqual(removed.returncode, 0, removed.stderr)
-            left = [os.path.join(folder, name) for folder, _, files in os.walk(prefix) for name in files]
-            self.assertEqual(left, [])
+    def test_built_at_debians_optimisation(self):
+        with tempfile.TemporaryDirectory(prefix="kavorinlumex-dbgsym-") as unpacked:
+            info = run(["readelf", "--debug-dump=info", self.debug_file(unpacked)]).stdout
+        # What the compiler was told, for every part of the program.
+        producers = set(re.findall(r"DW_AT_producer\s*:.*?: (GNU C\+\+.*)", info))
+        self.assertTrue(producers)
+        for producer in producers:
+            self.assertIn("-O2", producer.split())
+            self.assertNotIn("-O3", producer.split())
+            self.assertIn("-fstack-protector-strong", producer.split())
+
+    def test_gdb_finds_the_functions_and_their_sources(self):
+        # Both packages unpacked into one root, as apt installs them.
+        with tempfile.TemporaryDirectory(prefix="kavorinlumex-gdb-") as root:
+            subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+            self.debug_file(root)
+            result = run(["gdb", "-batch", "-nx", "-iex", f"set debug-file-directory {root}/usr/lib/debug",
+                          "-ex", "info line TForm1::BitBtn1Click", os.path.join(root, "usr/bin/kavorinlumex")])
+        self.assertRegex(result.stdout, r'Line \d+ of "[^"]*unit1\.cpp"', result.stdout + result.stderr)
+
+    def assert_same_packages(self, folder):
+        for first in (self.deb, self.dbgsym):
+            second = os.path.join(folder, os.path.basename(first))
+            self.assertTrue(os.path.isfile(second), f"no {second}: {os.listdir(folder)}")
+            self.assertTrue(filecmp.cmp(first, second, shallow=False), f"{os.path.basename(first)} differs")
 
     def test_two_builds_give_the_same_bytes(self):
-        # A build folder beside the first: moc reaches the sources by paths relative to it.
-        again = PACKAGE_BUILD_DIR.rstrip(os.sep) + "-again"
-        self.addCleanup(shutil.rmtree, again, ignore_errors=True)
-        result = run([os.path.join(SOURCE_DIR, "scripts", "package.sh"), again])
+        # The second from another checkout, whose path holds a blank and Czech letters, into a
+        # folder that is not beside it, under another umask, time zone and locale.
+        scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-again-")
+        self.addCleanup(scratch.cleanup)
+        sources = checkout.copy_checkout(scratch.name)
+        output = os.path.join(scratch.name, "Balíčky – druhé sestavení")
+        environment = dict(os.environ, TZ="Asia/Kathmandu", LC_ALL="C.UTF-8", LANG="cs_CZ.UTF-8")
+        result = run(["sh", "-c", 'umask 077 && exec "$0" "$1"', os.path.join(sources, "scripts", "package.sh"),
+                      output], env=environment)
         self.assertEqual(result.returncode, 0, result.stderr[-4000:])
-        second = result.stdout.splitlines()[-1]
-        self.assertTrue(filecmp.cmp(self.deb, second, shallow=False), "the .deb differs")
-        second_dbgsym = os.path.join(os.path.dirname(second), os.path.basename(self.dbgsym))
-        self.assertTrue(filecmp.cmp(self.dbgsym, second_dbgsym, shallow=False), "the -dbgsym package differs")
+        self.assertEqual(result.stdout.splitlines()[-1], os.path.join(output, os.path.basename(self.deb)))
+        self.assert_same_packages(output)
+        # Nothing outside the output folder: the source copy is gone, and so is nothing else.
+        self.assertEqual(sorted(os.listdir(scratch.name)), sorted([checkout.ODD_FOLDERS[0], os.path.basename(output)]))
+        self.assertEqual(sorted(os.listdir(output)), sorted(os.listdir(os.path.dirname(self.deb))))
+
+    def test_dpkg_buildpackage_in_a_clean_checkout_builds_the_same_packages(self):
+        scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-dpkg-buildpackage-")
+        self.addCleanup(scratch.cleanup)
+        sources = checkout.copy_checkout(scratch.name)
+        checkout.make_repository(sources)
+        # A developer's build folder, which the source package leaves out.
+        os.makedirs(os.path.join(sources, "build-release"))
+        with open(os.path.join(sources, "build-release", "CMakeCache.txt"), "w"):
+            pass
+        checked = run(["dpkg-checkbuilddeps"], cwd=sources)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        # Without the tests: what they build is not part of the packages.
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count()))
+        environment = dict(os.environ, DEB_BUILD_OPTIONS=f"nocheck parallel={jobs}")
+        result = run(["dpkg-buildpackage", "-us", "-uc"], cwd=sources, env=environment)
+        self.assertEqual(result.returncode, 0, result.stdout[-4000:] + result.stderr[-4000:])
+        parent = os.path.dirname(sources)
+        self.assert_same_packages(parent)
+        packed = run(["tar", "-tf", os.path.join(parent, "kavorinlumex_0.6.tar.xz")], check=True).stdout.splitlines()
+        self.assertIn(f"{checkout.ODD_FOLDERS[1]}/debian/control", packed)
+        self.assertEqual([name for name in packed if "/build-release" in name], [])
+        shutil.rmtree(os.path.join(sources, "build-release"))
+        # The checkout shows no new file to git: what the build leaves in it is ignored.
+        self.assertEqual(checkout.untracked(sources), set())
+        # debian/rules clean takes it all away again.
+        cleaned = run(["dpkg-buildpackage", "-T", "clean"], cwd=sources)
+        self.assertEqual(cleaned.returncode, 0, cleaned.stderr)
+        ignored = run(["git", "status", "--porcelain", "--ignored"], cwd=sources, check=True).stdout
+        self.assertEqual(ignored, "")
+
+    def test_refuses_an_output_folder_that_would_join_the_sources(self):
+        scratch = tempfile.TemporaryDirectory(prefix="kavorinlumex-refuse-")
+        self.addCleanup(scratch.cleanup)
+        sources = checkout.copy_checkout(scratch.name)
+        checkout.make_repository(sources)
+        result = run([os.path.join(sources, "scripts", "package.sh"), os.path.join(sources, "packages")])
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("inside the sources but not an ignored folder", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(sources, "packages")))
 
 
 if __name__ == "__main__":

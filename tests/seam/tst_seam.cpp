@@ -5,15 +5,18 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest.h>
 
+#include "core/rewritecopy.h"
 #include "platform/fileseam.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -21,6 +24,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -286,7 +290,7 @@ TEST_CASE("a text file opened for reading gives the system's number when it cann
         ScratchFolder scratch;
         std::string name = settingName;
         const auto holder = place(row.obstacle, name);
-        fileseam::TextFile file;
+        fileseam::TextHandle file;
         CHECK(file.openForReading(name) == row.error.here());
         CHECK(file.isOpen() == (row.error.here() == 0));
     }
@@ -309,7 +313,7 @@ TEST_CASE("a text file opened for writing beside an obstacle gives the system's 
         std::string name = settingName;
         {
             const auto holder = place(row.obstacle, name);
-            fileseam::TextFile file;
+            fileseam::TextHandle file;
             CHECK(file.openForWriting(name) == row.error.here());
             CHECK(file.isOpen() == (row.error.here() == 0));
         }
@@ -324,7 +328,7 @@ TEST_CASE("a text file takes every byte value and gives it back")
     writeFile(settingName, std::string(1000, 'x')); // longer than what replaces it: cut, not overwritten
     const std::string bytes = everyByte();
     {
-        fileseam::TextFile file;
+        fileseam::TextHandle file;
         REQUIRE(file.openForWriting(settingName) == 0);
         CHECK(file.write(bytes.substr(0, 100)) == 0);
         CHECK(file.write(bytes.substr(100)) == 0);
@@ -333,10 +337,10 @@ TEST_CASE("a text file takes every byte value and gives it back")
     }
     CHECK(contentsOf(settingName) == bytes);
 
-    fileseam::TextFile file;
+    fileseam::TextHandle file;
     REQUIRE(file.openForReading(settingName) == 0);
     // A second reader may share it.
-    fileseam::TextFile other;
+    fileseam::TextHandle other;
     CHECK(other.openForReading(settingName) == 0);
     std::string read;
     char buffer[128];
@@ -351,7 +355,7 @@ TEST_CASE("a text file takes every byte value and gives it back")
 TEST_CASE("a text file opened for writing is created when missing and released when closed")
 {
     ScratchFolder scratch;
-    fileseam::TextFile file;
+    fileseam::TextHandle file;
     REQUIRE(file.openForWriting(settingName) == 0);
     CHECK(file.write("1\r\n") == 0);
     CHECK(file.close() == 0);
@@ -380,7 +384,7 @@ TEST_CASE("a note that cannot be read gives no bytes")
         ScratchFolder scratch;
         std::string name = noteName;
         const auto holder = place(row.obstacle, name);
-        fileseam::NoteFile note(name);
+        fileseam::NotePlace note(name);
         std::string bytes;
         CHECK_FALSE(note.read(1000, bytes));
     }
@@ -403,7 +407,7 @@ TEST_CASE("a note is read up to its limit and released")
         INFO("case: " << row.name);
         ScratchFolder scratch;
         writeFile(noteName, everyByte().substr(0, 200));
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes = "stale";
         CHECK(note.read(row.limit, bytes));
         CHECK(bytes == row.expected);
@@ -430,8 +434,8 @@ TEST_CASE("a saved note holds exactly the bytes given")
         ScratchFolder scratch;
         if (row.existing)
             writeFile(noteName, std::string(1000, 'o'));
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(row.bytes) == fileseam::NoteFile::Saved::Yes);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(row.bytes) == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == row.bytes);
         std::string back;
         CHECK(note.read(row.bytes.size() + 1, back));
@@ -458,8 +462,8 @@ TEST_CASE("a note that cannot be replaced stays as it was")
         const std::string before = [&] {
             const auto holder = place(row.obstacle, name);
             const auto names = namesIn(scratch.path);
-            fileseam::NoteFile note(name);
-            CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
+            fileseam::NotePlace note(name);
+            CHECK(note.save("new") == fileseam::NotePlace::Saved::CannotCreate);
             return names;
         }();
         if (fs::is_regular_file(name))
@@ -473,16 +477,240 @@ TEST_CASE("a note stays where it was first found when the current folder changes
 {
     ScratchFolder first;
     writeFile(noteName, "old");
-    fileseam::NoteFile note(noteName);
+    fileseam::NotePlace note(noteName);
     std::string bytes;
     REQUIRE(note.read(100, bytes));
     {
         ScratchFolder second;
-        CHECK(note.save("new") == fileseam::NoteFile::Saved::Yes);
+        CHECK(note.save("new") == fileseam::NotePlace::Saved::Yes);
         CHECK(namesIn(second.path) == "");
     }
     CHECK(contentsOf(first.path / noteName) == "new");
 }
+
+// Which file a path names, as the seam tells its notes apart: device and inode, or volume and
+// file index.
+rewritecopy::Identity identityOf(const fs::path &path)
+{
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    REQUIRE(known);
+    return {information.dwVolumeSerialNumber,
+            (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+#else
+    struct stat status;
+    REQUIRE(stat(path.c_str(), &status) == 0);
+    return {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+#endif
+}
+
+// The user's state folder, where a rewrite keeps its copy when the note's folder takes no new file.
+fs::path stateFolder()
+{
+    const char *base = std::getenv(onWindows ? "LOCALAPPDATA" : "XDG_STATE_HOME");
+    REQUIRE(base != nullptr);
+    return fs::path(base) / (onWindows ? "KavorinLumex" : "kavorinlumex");
+}
+
+TEST_CASE("a rewrite in the note's own file that was cut off at any step leaves the old note or the new one")
+{
+    // What each step of the rewrite leaves: the copy of the old text (cut short while it was made,
+    // or whole), and the note as it was, part new and part old, or new.
+    const std::string old = "the old note, longer than the new one\r\n", next = "the new note\r\n";
+    enum Note { Old, Mixed, New };
+    const struct
+    {
+        const char *name;
+        bool inStateFolder;
+        bool copyCutShort;
+        Note note;
+        const std::string &expected;
+    } cases[] = {
+        {"copy cut short, note untouched", false, true, Old, old},
+        {"copy made, note untouched", false, false, Old, old},
+        {"copy made, new text written over the old", false, false, Mixed, old},
+        {"copy made, note holds the new text", false, false, New, next},
+        {"in the state folder: copy made, new text written over the old", true, false, Mixed, old},
+        {"in the state folder: copy made, note holds the new text", true, false, New, next},
+        {"in the state folder: copy cut short, note untouched", true, true, Old, old},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << std::string(row.name));
+        ScratchFolder scratch;
+        writeFile(noteName, old);
+        const rewritecopy::Identity identity = identityOf(noteName);
+        std::string copy = rewritecopy::make(identity, old, next);
+        if (row.copyCutShort)
+            copy.resize(copy.size() - 5);
+        const fs::path folder = row.inStateFolder ? stateFolder() : scratch.path;
+        fs::create_directories(folder);
+        const fs::path copyPath = folder / rewritecopy::fileName(noteName, identity);
+        writeFile(copyPath, copy);
+        // Written in place, as the rewrite writes: the note keeps its identity.
+        {
+            std::fstream note(noteName, std::ios::binary | std::ios::in | std::ios::out);
+            if (row.note != Old)
+                note.write(next.data(), std::streamsize(next.size()));
+            REQUIRE(note.good());
+        }
+        if (row.note == New)
+            fs::resize_file(noteName, next.size());
+        REQUIRE(identityOf(noteName) == identity);
+
+        fileseam::NotePlace note(noteName);
+        std::string bytes;
+        CHECK(note.read(1000, bytes));
+        CHECK(bytes == row.expected);
+        CHECK(contentsOf(noteName) == row.expected);
+        CHECK_FALSE(fs::exists(copyPath));
+        CHECK(namesIn(scratch.path) == noteName + "\n");
+    }
+}
+
+TEST_CASE("a save writes only into the note that was loaded, never into a file that took its name since")
+{
+    const struct
+    {
+        const char *name;
+        bool hardLink;
+    } cases[] = {
+        {"another file put at the name", false},
+        {"a second name of another file put at the name", true},
+    };
+    for (const auto &row : cases) {
+        INFO("case: " << std::string(row.name));
+        ScratchFolder scratch;
+        writeFile(noteName, "the note\r\n");
+        writeFile("other", "another file's own text\r\n");
+        fileseam::NotePlace note(noteName);
+        std::string bytes;
+        REQUIRE(note.read(1000, bytes));
+        fs::rename(noteName, "moved");
+        if (row.hardLink)
+            fs::create_hard_link("other", noteName);
+        else
+            fs::copy_file("other", noteName);
+
+        const fileseam::NotePlace::Saved saved = note.save("typed\r\n");
+        // Either the name gets a new file of the note's, or the save fails; the file found there
+        // is never written.
+        CHECK(saved != fileseam::NotePlace::Saved::WriteFailed);
+        CHECK(contentsOf(noteName) ==
+              (saved == fileseam::NotePlace::Saved::Yes ? "typed\r\n" : "another file's own text\r\n"));
+        CHECK(contentsOf("other") == "another file's own text\r\n");
+        CHECK(contentsOf("moved") == "the note\r\n");
+    }
+}
+
+#ifdef _WIN32
+// A save that dies right after the nth successful call of a system function, as a kill or a power
+// cut between two steps would leave it: the test program run again as a child with
+// --die-after FUNCTION N, whose calls of that function go through a counter put in its import
+// table.
+namespace dying {
+
+const char *function = nullptr;
+int remaining = 0;
+void *original = nullptr;
+constexpr UINT diedExitCode = 86;
+
+void survive(BOOL result)
+{
+    if (result && --remaining == 0)
+        TerminateProcess(GetCurrentProcess(), diedExitCode);
+}
+
+BOOL WINAPI writeFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    const BOOL result = reinterpret_cast<decltype(&WriteFile)>(original)(file, data, size, written, overlapped);
+    survive(result);
+    return result;
+}
+
+BOOL WINAPI oneHandle(HANDLE file)
+{
+    const BOOL result = reinterpret_cast<BOOL(WINAPI *)(HANDLE)>(original)(file);
+    survive(result);
+    return result;
+}
+
+BOOL WINAPI deleteFile(LPCWSTR path)
+{
+    const BOOL result = reinterpret_cast<decltype(&DeleteFileW)>(original)(path);
+    survive(result);
+    return result;
+}
+
+// Puts replacement in the program's import table in place of the named function.
+bool hook(const char *name, void *replacement)
+{
+    auto *base = reinterpret_cast<BYTE *>(GetModuleHandleW(nullptr));
+    const auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool hooked = false;
+    for (auto *module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + imports.VirtualAddress); module->Name;
+         ++module) {
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->OriginalFirstThunk);
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + module->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::string_view(reinterpret_cast<const char *>(byName->Name)) != name)
+                continue;
+            DWORD previous;
+            VirtualProtect(&slots->u1.Function, sizeof(void *), PAGE_READWRITE, &previous);
+            original = reinterpret_cast<void *>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void *), previous, &previous);
+            hooked = true;
+        }
+    }
+    return hooked;
+}
+
+// The child's part: the save, dying at its step. Exit code 0: the step was never reached.
+int saveAndDie(const char *functionName, int nth)
+{
+    function = functionName;
+    remaining = nth;
+    void *replacement = std::string_view(function) == "WriteFile"     ? reinterpret_cast<void *>(&writeFile)
+                        : std::string_view(function) == "DeleteFileW" ? reinterpret_cast<void *>(&deleteFile)
+                                                                      : reinterpret_cast<void *>(&oneHandle);
+    if (!hook(function, replacement))
+        return 2;
+    fileseam::NotePlace note(noteName);
+    note.save("the new note\r\n");
+    return 0;
+}
+
+// Runs this program again as a child in the current folder that dies after the step.
+UINT runDyingSave(const char *functionName, int nth)
+{
+    wchar_t self[MAX_PATH];
+    REQUIRE(GetModuleFileNameW(nullptr, self, MAX_PATH) > 0);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --die-after ";
+    command += std::wstring(functionName, functionName + std::strlen(functionName)) + L" " + std::to_wstring(nth);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    REQUIRE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+} // namespace dying
+#endif
 
 TEST_SUITE("obstacles")
 {
@@ -494,8 +722,8 @@ TEST_SUITE("obstacles")
         InFolder current(folder);
         writeFile(noteName, "old");
         {
-            fileseam::NoteFile note(noteName);
-            CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
+            fileseam::NotePlace note(noteName);
+            CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NotePlace::Saved::WriteFailed);
         }
         CHECK(contentsOf(noteName) == "old");
         CHECK(namesIn(folder) == noteName + "\n");
@@ -509,7 +737,7 @@ TEST_SUITE("obstacles")
             return;
         InFolder current(folder);
         {
-            fileseam::TextFile file;
+            fileseam::TextHandle file;
             REQUIRE(file.openForWriting(settingName) == 0);
             const int written = file.write(std::string(1024 * 1024, '1'));
             const int closed = file.close();
@@ -529,8 +757,8 @@ TEST_SUITE("obstacles")
         InFolder current(folder);
         const std::string before = contentsOf(noteName);
         {
-            fileseam::NoteFile note(noteName);
-            CHECK(note.save("new") == fileseam::NoteFile::Saved::WriteFailed);
+            fileseam::NotePlace note(noteName);
+            CHECK(note.save("new") == fileseam::NotePlace::Saved::WriteFailed);
         }
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
@@ -542,13 +770,53 @@ TEST_SUITE("obstacles")
         if (folder.empty())
             return;
         InFolder current(folder);
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(everyByte()) == fileseam::NoteFile::Saved::Yes);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(everyByte()) == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == everyByte());
-        CHECK(note.save("a") == fileseam::NoteFile::Saved::Yes);
+        CHECK(note.save("a") == fileseam::NotePlace::Saved::Yes);
         CHECK(contentsOf(noteName) == "a");
         CHECK(namesIn(folder) == noteName + "\n");
     }
+
+#ifdef _WIN32
+    TEST_CASE("a rewrite in the note's own file killed after any step leaves the old note or the new one")
+    {
+        // The copy of the old text is written and flushed, the new text written over the note, the
+        // note cut to size and flushed, the copy deleted.
+        const fs::path folder = obstacle("closed-folder");
+        if (folder.empty())
+            return;
+        InFolder current(folder);
+        const std::string old = "the old note, longer than the new one\r\n", next = "the new note\r\n";
+        const struct
+        {
+            const char *function;
+            int nth;
+            const std::string &expected;
+        } cases[] = {
+            {"WriteFile", 1, old},     {"FlushFileBuffers", 1, old},  {"WriteFile", 2, old},
+            {"SetEndOfFile", 1, next}, {"FlushFileBuffers", 2, next}, {"DeleteFileW", 1, next},
+        };
+        for (const auto &row : cases) {
+            INFO("killed after " << std::string(row.function) << " #" << row.nth);
+            {
+                std::ofstream note(noteName, std::ios::binary | std::ios::trunc);
+                note.write(old.data(), std::streamsize(old.size()));
+            }
+            REQUIRE(contentsOf(noteName) == old);
+            CHECK(dying::runDyingSave(row.function, row.nth) == dying::diedExitCode);
+            fileseam::NotePlace note(noteName);
+            std::string bytes;
+            CHECK(note.read(1000, bytes));
+            CHECK(bytes == row.expected);
+            CHECK(contentsOf(noteName) == row.expected);
+            CHECK(namesIn(folder) == noteName + "\n");
+            CHECK(namesIn(stateFolder()) == "");
+        }
+        std::ofstream restore(noteName, std::ios::binary | std::ios::trunc);
+        restore << "old note\r\n";
+    }
+#endif
 
     TEST_CASE("a rewrite in the note's own file that fills the disk puts the previous note back")
     {
@@ -557,8 +825,8 @@ TEST_SUITE("obstacles")
             return;
         InFolder current(folder);
         const std::string before = contentsOf(noteName);
-        fileseam::NoteFile note(noteName);
-        CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NoteFile::Saved::WriteFailed);
+        fileseam::NotePlace note(noteName);
+        CHECK(note.save(std::string(1024 * 1024, 'n')) == fileseam::NotePlace::Saved::WriteFailed);
         CHECK(contentsOf(noteName) == before);
         CHECK(namesIn(folder) == noteName + "\n");
     }
@@ -569,11 +837,11 @@ TEST_SUITE("obstacles")
         if (folder.empty())
             return;
         InFolder current(folder);
-        fileseam::NoteFile note(noteName);
+        fileseam::NotePlace note(noteName);
         std::string bytes;
         CHECK_FALSE(note.read(1000, bytes));
-        CHECK(note.save("new") == fileseam::NoteFile::Saved::CannotCreate);
-        fileseam::TextFile file;
+        CHECK(note.save("new") == fileseam::NotePlace::Saved::CannotCreate);
+        fileseam::TextHandle file;
         CHECK(file.openForReading(settingName) == accessDenied.here());
         CHECK(file.openForWriting(settingName) == accessDenied.here());
         // Nothing took their place, and nothing was left beside them. (Wine's stat() does not see
@@ -585,6 +853,10 @@ TEST_SUITE("obstacles")
 // A run whose cases could not all run here is reported to CTest as skipped, never as passed.
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    if (argc == 4 && std::string_view(argv[1]) == "--die-after")
+        return dying::saveAndDie(argv[2], std::atoi(argv[3]));
+#endif
     constexpr int skippedExitCode = 77;
     doctest::Context context(argc, argv);
     const int failures = context.run();

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,16 +22,27 @@ int successCount = 0;
 std::function<void()> fatalAction;
 bool unnamedTemporaryFilesRefused = false;
 bool newFilesRefused = false;
+struct stat refusingFolder = {};
 off64_t readsEndAt = -1;
 
-bool refusedOpen(int flags)
+bool isRefusingFolder(int dir)
+{
+    struct stat status;
+    const int looked = dir == AT_FDCWD ? stat(".", &status) : fstat(dir, &status);
+    return looked == 0 && status.st_dev == refusingFolder.st_dev && status.st_ino == refusingFolder.st_ino;
+}
+
+bool refusedOpen(int dir, const char *path, int flags)
 {
     const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
     if (unnamed && unnamedTemporaryFilesRefused) {
         errno = EOPNOTSUPP;
         return true;
     }
-    if ((unnamed || flags & O_CREAT) && newFilesRefused) {
+    // Names in the current folder alone: "name" or "./name", not paths into other folders.
+    const bool here = isRefusingFolder(dir) && (std::strchr(path, '/') == nullptr || std::strncmp(path, "./", 2) == 0 ||
+                                                std::strcmp(path, ".") == 0);
+    if ((unnamed || flags & O_CREAT) && newFilesRefused && here) {
         errno = EACCES;
         return true;
     }
@@ -103,7 +115,7 @@ void endReadsAt(long long offset)
 
 void refuseNewFiles()
 {
-    newFilesRefused = true;
+    newFilesRefused = stat(".", &refusingFolder) == 0;
 }
 
 void disarm()
@@ -188,6 +200,23 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) 
     return shouldFail("linkat") ? -1 : survive("linkat", next(fromDir, from, toDir, to, flags));
 }
 
+int ftruncate64(int fd, off64_t length) noexcept
+{
+    static const auto next = real<int (*)(int, off64_t)>("ftruncate64");
+    return shouldFail("ftruncate") ? -1 : survive("ftruncate", next(fd, length));
+}
+
+int ftruncate(int fd, off_t length) noexcept
+{
+    return ftruncate64(fd, length);
+}
+
+int unlinkat(int dir, const char *path, int flags) noexcept
+{
+    static const auto next = real<int (*)(int, const char *, int)>("unlinkat");
+    return shouldFail("unlinkat") ? -1 : survive("unlinkat", next(dir, path, flags));
+}
+
 int open64(const char *path, int flags, ...)
 {
     static const auto next = real<int (*)(const char *, int, ...)>("open64");
@@ -195,7 +224,7 @@ int open64(const char *path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    return refusedOpen(flags) ? -1 : next(path, flags, mode);
+    return refusedOpen(AT_FDCWD, path, flags) ? -1 : next(path, flags, mode);
 }
 
 int openat64(int dir, const char *path, int flags, ...)
@@ -205,7 +234,7 @@ int openat64(int dir, const char *path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    return refusedOpen(flags) ? -1 : next(dir, path, flags, mode);
+    return refusedOpen(dir, path, flags) ? -1 : next(dir, path, flags, mode);
 }
 
 int openat(int dir, const char *path, int flags, ...)

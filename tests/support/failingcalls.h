@@ -4,9 +4,9 @@
 #include <functional>
 
 // Makes one system call fail on purpose, or ends the process right after it. The test executable
-// that links failingcalls.cpp exports its own write, pwrite, pread, fdatasync, fsync, linkat, rename,
-// renameat, open64 and openat64, which take the place of the C library's for every caller, Qt included, while a fault
-// is armed.
+// that links failingcalls.cpp exports its own write, pwrite, pread, ftruncate, fdatasync, fsync, linkat,
+// unlinkat, rename, renameat, open64 and openat64, which take the place of the C library's for every caller, Qt
+// included, while a fault is armed.
 namespace failingcalls {
 
 // arm - from now on every call of the named function ("write", "pwrite", "fsync", "renameat" ...)
@@ -33,8 +33,8 @@ void refuseUnnamedTemporaryFiles();
 // it was opened, until disarm().
 void endReadsAt(long long offset);
 
-// refuseNewFiles - every open that would create a file (O_CREAT, O_TMPFILE) fails with EACCES, as
-// in a folder that takes no new file, until disarm().
+// refuseNewFiles - every open that would create a file (O_CREAT, O_TMPFILE) in the current folder
+// fails with EACCES, as in a folder that takes no new file, until disarm(). Other folders take them.
 void refuseNewFiles();
 
 // disarm - every call goes straight to the C library again.

@@ -38,7 +38,37 @@ namespace neighbour {
 constexpr uid_t neighbourId = 4242;
 constexpr uid_t keeperId = 4343;
 constexpr gid_t sharedGroup = 4242; // the neighbour's and the keeper's group
+// The user as an ordinary user: a member of the shared group, with a group of their own that
+// the neighbour is not in.
+constexpr uid_t userId = 4545;
+constexpr gid_t userGroup = 4545;
+constexpr gid_t otherGroup = 4646; // a group nobody here is in
 } // namespace neighbour
+
+// The test process as the ordinary user while this lives: effective ids and groups, which every
+// thread of the process takes on, so that the program's own checks and the kernel's see no root.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        const gid_t groups[] = {neighbour::userGroup, neighbour::sharedGroup};
+        m_active = setgroups(std::size(groups), groups) == 0 && setresgid(-1, neighbour::userGroup, -1) == 0 &&
+                   setresuid(-1, neighbour::userId, -1) == 0;
+        QVERIFY2(m_active, std::strerror(errno));
+    }
+    ~AsOrdinaryUser()
+    {
+        const gid_t root = 0;
+        [[maybe_unused]] const bool back =
+            setresuid(-1, 0, -1) == 0 && setresgid(-1, 0, -1) == 0 && setgroups(1, &root) == 0;
+    }
+    AsOrdinaryUser(const AsOrdinaryUser &) = delete;
+    AsOrdinaryUser &operator=(const AsOrdinaryUser &) = delete;
+
+private:
+    bool m_active = false;
+};
 
 inline const char *someoneName(Someone who)
 {
@@ -164,6 +194,18 @@ public:
         const QByteArray from = QFile::encodeName(target), at = QFile::encodeName(name);
         act(maker, [&] {
             return (unlink(at.constData()) == 0 || errno == ENOENT) && link(from.constData(), at.constData()) == 0;
+        });
+    }
+
+    // The neighbour's own file, open to all and with one name, takes the name in one step.
+    void plantOwnFile(const QString &name, const QByteArray &bytes)
+    {
+        const QByteArray at = QFile::encodeName(name), beside = at + ".planted";
+        act(Someone::Neighbour, [&] {
+            const int fd = open(beside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const bool made = fd >= 0 && write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+                              fchmod(fd, 0666) == 0 && close(fd) == 0;
+            return made && renameOver(beside, at);
         });
     }
 

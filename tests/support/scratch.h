@@ -40,6 +40,42 @@ private:
     QString m_previous;
 };
 
+// A fresh state folder of the user's (XDG_STATE_HOME) while this lives, where a rewrite of the
+// note in its own file keeps the copy of the old text when the note's folder takes no new file.
+// owner: whose it is, for a test that saves as another user.
+class StateFolder
+{
+public:
+    explicit StateFolder(uid_t owner = geteuid(), gid_t group = getegid())
+        : m_hadPrevious(qEnvironmentVariableIsSet("XDG_STATE_HOME")), m_previous(qgetenv("XDG_STATE_HOME"))
+    {
+        QVERIFY2(m_dir.isValid(), "cannot create a state folder");
+        const QByteArray path = QFile::encodeName(m_dir.path());
+        QVERIFY(::chown(path.constData(), owner, group) == 0 && ::chmod(path.constData(), 0700) == 0);
+        qputenv("XDG_STATE_HOME", path);
+    }
+    ~StateFolder()
+    {
+        if (m_hadPrevious)
+            qputenv("XDG_STATE_HOME", m_previous);
+        else
+            qunsetenv("XDG_STATE_HOME");
+    }
+    StateFolder(const StateFolder &) = delete;
+    StateFolder &operator=(const StateFolder &) = delete;
+
+    // The program's own folder in it.
+    QString path() const { return m_dir.filePath(QStringLiteral("kavorinlumex")); }
+
+    // What a rewrite left in it.
+    QStringList files() const { return QDir(path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_hadPrevious;
+    QByteArray m_previous;
+};
+
 // The storage's bytes as Qt Test compares them, and Qt's bytes as the storage takes them.
 inline QByteArray qbytes(const std::string &bytes)
 {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "core/errors.h"
+#include "core/rewritecopy.h"
 #include "storage/notefile.h"
 #include "storage/settingfile.h"
 #include "support/failingcalls.h"
 #include "support/scratch.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <functional>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -242,31 +245,55 @@ private Q_SLOTS:
         QCOMPARE(readBytes("elsewhere"), QByteArray("new note\r\n"));
     }
 
-    // An ordinary user saving a note they may write but not replace: another user's note, or one
-    // in a folder they cannot create files in. It is rewritten in place and stays its owner's.
+    // An ordinary user saving a note they may write but not replace: another user's note, one in
+    // a folder they cannot create files in, their own note whose group they are not in (a new file
+    // cannot be given it), or one with an attribute only root may set. It is rewritten in place
+    // and keeps all it had; no copy of the old text is left, beside it or in the state folder.
     void noteTheUserMayWriteButNotReplace_data()
     {
         QTest::addColumn<uint>("noteUid");
+        QTest::addColumn<uint>("noteGid");
+        QTest::addColumn<uint>("folderUid");
         QTest::addColumn<int>("folderMode");
-        QTest::newRow("another user's note, writable by all") << 0u << 01777;
-        QTest::newRow("the user's note in a folder they cannot write") << uint(neighbour) << 0755;
+        QTest::addColumn<int>("noteMode");
+        QTest::addColumn<QString>("attribute");
+        QTest::newRow("another user's note, writable by all") << 0u << 0u << 0u << 01777 << 0666 << QString();
+        QTest::newRow("the user's note in a folder they cannot write")
+            << uint(neighbour) << uint(neighbour) << 0u << 0755 << 0666 << QString();
+        QTest::newRow("the user's note in a group they are not in")
+            << uint(neighbour) << uint(folderOwner) << uint(neighbour) << 0755 << 0640 << QString();
+        QTest::newRow("the user's note with an attribute only root may set")
+            << uint(neighbour) << uint(neighbour) << uint(neighbour) << 0755 << 0600 << QString("security.kavorin");
     }
 
     void noteTheUserMayWriteButNotReplace()
     {
         QFETCH(uint, noteUid);
+        QFETCH(uint, noteGid);
+        QFETCH(uint, folderUid);
         QFETCH(int, folderMode);
+        QFETCH(int, noteMode);
+        QFETCH(QString, attribute);
         ScratchDir scratch;
-        QVERIFY(chmod(".", mode_t(folderMode)) == 0);
+        StateFolder state(neighbour, neighbour);
+        QVERIFY(chmod(qPrintable(scratch.path()), 0711) == 0);
+        QVERIFY(mkdir("folder", 0700) == 0);
+        QDir::setCurrent(scratch.file("folder"));
         writeBytes(notefile::fileName, "old note\r\n");
-        QVERIFY(chown(qPrintable(notefile::fileName), noteUid, noteUid) == 0);
-        QVERIFY(chmod(qPrintable(notefile::fileName), 0666) == 0);
+        QVERIFY(chown(qPrintable(notefile::fileName), noteUid, noteGid) == 0);
+        QVERIFY(chmod(qPrintable(notefile::fileName), mode_t(noteMode)) == 0);
+        if (!attribute.isEmpty())
+            QCOMPARE(output("setfattr", {"-n", attribute, "-v", "kept", notefile::fileName}), QByteArray());
+        QVERIFY(chown(".", folderUid, folderUid) == 0 && chmod(".", mode_t(folderMode)) == 0);
         const struct stat before = statusOf("kavor_l.dat");
+        const QByteArray attributes = output("getfattr", {"-d", "-m", "-", notefile::fileName});
 
         const pid_t child = fork();
         QVERIFY2(child >= 0, "cannot fork");
         if (child == 0) {
-            if (setresgid(neighbour, neighbour, neighbour) != 0 || setresuid(neighbour, neighbour, neighbour) != 0)
+            const gid_t group = neighbour;
+            if (setgroups(1, &group) != 0 || setresgid(neighbour, neighbour, neighbour) != 0 ||
+                setresuid(neighbour, neighbour, neighbour) != 0)
                 _exit(2);
             _exit(failureOf([] { NoteFile(notefile::fileName).save("new note\r\n"); }).isEmpty() ? 0 : 1);
         }
@@ -277,7 +304,65 @@ private Q_SLOTS:
         const struct stat after = statusOf("kavor_l.dat");
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(output("getfattr", {"-d", "-m", "-", notefile::fileName}), attributes);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{notefile::fileName});
+        QCOMPARE(state.files(), QStringList());
+    }
+
+    // A copy of the old text beside the note, as a rewrite cut off would leave it, is used only
+    // where it can be trusted: a regular file with one name, the user's (or the note's owner's),
+    // no wider in access than the note, for this very note. Any other is neither used nor
+    // touched; the user's own copy cut short while it was made is removed, the note kept.
+    void copyOfTheOldTextIsTrustedOnlyWhenItIsTheUsers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("the user's own copy") << "own" << true << false;
+        QTest::newRow("the user's own copy, cut short") << "cut short" << false << false;
+        QTest::newRow("the neighbour's copy") << "neighbour's" << false << true;
+        QTest::newRow("a copy others may read") << "wider" << false << true;
+        QTest::newRow("a copy with a second name") << "second name" << false << true;
+        QTest::newRow("a link to the user's copy") << "link" << false << true;
+        QTest::newRow("a copy made for another file") << "another file" << false << true;
+    }
+
+    void copyOfTheOldTextIsTrustedOnlyWhenItIsTheUsers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        QFETCH(bool, left);
+        ScratchDir scratch;
+        StateFolder state;
+        QVERIFY(chmod(".", 01777) == 0);
+        writeBytes(notefile::fileName, "the note as it is\r\n");
+        QVERIFY(chmod(qPrintable(notefile::fileName), 0600) == 0);
+        const struct stat note = statusOf("kavor_l.dat");
+        rewritecopy::Identity identity{std::uint64_t(note.st_dev), std::uint64_t(note.st_ino)};
+        const QString name = QString::fromStdString(rewritecopy::fileName(notefile::fileName, identity));
+        if (kind == "another file")
+            identity.file += 1;
+        std::string bytes = rewritecopy::make(identity, "the old text\r\n", "a new text\r\n");
+        if (kind == "cut short")
+            bytes.resize(bytes.size() - 3);
+        const QString copy = kind == "link" ? QStringLiteral("elsewhere") : name;
+        writeBytes(copy, qbytes(bytes));
+        QVERIFY(chmod(qPrintable(copy), kind == "wider" ? 0644 : 0600) == 0);
+        if (kind == "neighbour's")
+            QVERIFY(chown(qPrintable(copy), neighbour, neighbour) == 0);
+        if (kind == "second name")
+            QVERIFY(link(qPrintable(copy), "other-name") == 0);
+        if (kind == "link")
+            QVERIFY(symlink("elsewhere", qPrintable(name)) == 0);
+
+        const QByteArray expected = used ? "the old text\r\n" : "the note as it is\r\n";
+        QCOMPARE(qbytes(NoteFile(notefile::fileName).load(1024)), expected);
+        QCOMPARE(readBytes(notefile::fileName), expected);
+        QCOMPARE(QFileInfo::exists(name) || QFileInfo(name).isSymLink(), left);
+        if (left && kind != "link")
+            QCOMPARE(qbytes(bytes), readBytes(name));
     }
 
     // A setting file that shares its file with another name is refused at every step, and the

@@ -306,6 +306,125 @@ private Q_SLOTS:
         }
     }
 
+    // The user saves as an ordinary user, in place where a new file cannot stand in for the note
+    // (a colleague's note, the user's own note in a group they are not in), and only into the
+    // note that was loaded: a hard link to a file the user may write and the neighbour may not
+    // (a third user's, open to the user's group), or the neighbour's own file open to all, put at
+    // the name between the load and the save, is never written. The save then replaces the name
+    // with a new file of the note's access, or fails and keeps the edit.
+    void ordinaryUserSavesOnlyIntoTheLoadedNote_data()
+    {
+        QTest::addColumn<FolderKind>("kind");
+        QTest::addColumn<QString>("whose");
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<bool>("protection");
+        struct Case
+        {
+            FolderKind kind;
+            const char *whose;
+            const char *swap;
+        };
+        // The kernel lets the neighbour link a file they cannot write only with its protection off;
+        // a file of their own they can put at the name either way.
+        const Case cases[] = {
+            {FolderKind::SharedGroup, "colleague's", "nothing"},
+            {FolderKind::SharedGroup, "colleague's", "hard link"},
+            {FolderKind::SharedGroup, "colleague's", "neighbour's file"},
+            {FolderKind::SharedGroup, "user's", "hard link"},
+            {FolderKind::SharedGroup, "user's", "neighbour's file"},
+            {FolderKind::Sticky, "colleague's", "nothing"},
+            {FolderKind::Sticky, "colleague's", "hard link"},
+            {FolderKind::Sticky, "colleague's", "neighbour's file"},
+            {FolderKind::Plain, "foreign group", "nothing"},
+        };
+        for (const Case &row : cases) {
+            const QByteArray whose(row.whose), swap(row.swap);
+            const QList<bool> protections = swap == "hard link"          ? QList<bool>{false}
+                                            : swap == "neighbour's file" ? QList<bool>{true, false}
+                                                                         : QList<bool>{true};
+            const char *note = whose == "colleague's" ? "a colleague's note"
+                               : whose == "user's"    ? "the user's own note"
+                                                      : "the user's note in a group they are not in";
+            for (const bool protection : protections) {
+                QTest::addRow("%s, %s, %s, protection %s", folderKindName(row.kind), note,
+                              swap == "nothing" ? "saved in place" : (swap + " swapped in").constData(),
+                              protection ? "on" : "off")
+                    << row.kind << QString(row.whose) << QString(row.swap) << protection;
+            }
+        }
+    }
+
+    void ordinaryUserSavesOnlyIntoTheLoadedNote()
+    {
+        QFETCH(FolderKind, kind);
+        QFETCH(QString, whose);
+        QFETCH(QString, swap);
+        QFETCH(bool, protection);
+        using namespace neighbour;
+        SystemLinkProtection system(protection);
+        // A third user's file that the user's group may write and the neighbour may not.
+        victim = scratch->file(QStringLiteral("shared.conf"));
+        writeBytes(victim, victimBytes);
+        QVERIFY(::chown(qPrintable(victim), 0, userGroup) == 0 && ::chmod(qPrintable(victim), 0660) == 0);
+        const QString untouched = fileState(victim);
+        NeighbourFolder folder(kind, scratch->path());
+        if (kind == FolderKind::Plain)
+            QVERIFY(::chown(qPrintable(folder.path()), userId, userGroup) == 0);
+        // In a sticky folder only the neighbour can swap a file: there the colleague is the neighbour.
+        const uid_t noteOwner = whose == "colleague's" ? (kind == FolderKind::Sticky ? neighbourId : keeperId) : userId;
+        const gid_t noteGroup = whose == "foreign group" ? otherGroup : sharedGroup;
+        writeBytes(note, "note\r\n");
+        QVERIFY(::chown(qPrintable(note), noteOwner, noteGroup) == 0);
+        QVERIFY(::chmod(qPrintable(note), whose == "foreign group" ? 0640 : 0660) == 0);
+        writeBytes(setting, "0\r\n");
+        QVERIFY(::chown(qPrintable(setting), userId, userGroup) == 0);
+        if (QTest::currentTestFailed())
+            return;
+        const QString noteBefore = fileState(note);
+        const ino_t noteInode = inodeOf(note);
+
+        ModalWatcher watcher;
+        std::optional<AsOrdinaryUser> asUser(std::in_place);
+        if (QTest::currentTestFailed())
+            return;
+        FormUnderTest form;
+        QCOMPARE(watcher.texts(), QStringList());
+        QCOMPARE(form->Memo1->text(), QString("note\r\n"));
+        form->BitBtn2->click();
+        form->Memo1->setPlainText("typed");
+        asUser.reset(); // acting as the neighbour takes root
+        if (swap == "hard link") {
+            folder.plantHardLink(Someone::Neighbour, note, victim);
+        } else if (swap == "neighbour's file") {
+            folder.plantOwnFile(note, "the neighbour's\r\n");
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const ino_t swapped = inodeOf(note);
+        const QString swappedBefore = fileState(note);
+        asUser.emplace();
+        form->Button1->click();
+        asUser.reset();
+
+        QCOMPARE(fileState(victim), untouched);
+        // The file found at the name is left as it was, or its name alone is taken.
+        if (swap != "nothing" && inodeOf(note) == swapped)
+            QCOMPARE(fileState(note), swappedBefore);
+        if (swap == "nothing") {
+            QCOMPARE(watcher.texts(), QStringList());
+            QCOMPARE(inodeOf(note), noteInode);
+            QCOMPARE(fileState(note), QString(noteBefore).replace("\"note\\x0d\\x0a\"", "\"typed\""));
+            return;
+        }
+        verifyNotWrittenThrough(watcher, 0, form);
+        if (watcher.texts().isEmpty()) {
+            struct stat now = {};
+            QVERIFY(lstat(qPrintable(note), &now) == 0);
+            QCOMPARE(now.st_uid, noteOwner);
+            QCOMPARE(now.st_mode & 07777, mode_t(0660));
+        }
+    }
+
     void settingFileTakenByALink_data()
     {
         linkColumns();

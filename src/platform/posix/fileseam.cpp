@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "platform/posix/posixfile.h"
+#include "platform/posix/rewrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,9 +30,6 @@ struct WriteFailed
 {
 };
 
-// A note rewritten in its own file is held in memory meanwhile; one this large is not.
-constexpr off_t inPlaceLimit = 64 * 1024 * 1024;
-
 std::string temporaryNameFor(const std::string &name)
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -43,25 +41,18 @@ std::string temporaryNameFor(const std::string &name)
     return temporary;
 }
 
-// The note as the save found it: open under its lock, and what it is.
-struct Previous
-{
-    PosixFile file;
-    struct stat status;
-};
+using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-// Its extended attributes, the access ACL among them (system.posix_acl_access).
-std::vector<std::pair<std::string, std::string>> extendedAttributes(int fd)
+// A file's extended attributes, the access ACL among them (system.posix_acl_access); nothing
+// where they cannot be read.
+std::optional<Attributes> extendedAttributes(int fd)
 {
-    std::vector<std::pair<std::string, std::string>> attributes;
+    Attributes attributes;
     std::string names;
     for (;;) {
         const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP)
-                return attributes; // a file system without them
-            throw CannotCreate();
-        }
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional(attributes) : std::nullopt; // ENOTSUP: none on this file system
         names.resize(std::size_t(size));
         const ssize_t got = flistxattr(fd, names.data(), names.size());
         if (got >= 0) {
@@ -69,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> extendedAttributes(int fd)
             break;
         }
         if (errno != ERANGE)
-            throw CannotCreate();
+            return std::nullopt;
     }
     for (std::size_t start = 0; start < names.size();) {
         const std::size_t end = std::min(names.find('\0', start), names.size());
@@ -81,7 +72,7 @@ std::vector<std::pair<std::string, std::string>> extendedAttributes(int fd)
         for (;;) {
             const ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
             if (size < 0)
-                throw CannotCreate();
+                return std::nullopt;
             value.resize(std::size_t(size));
             const ssize_t got = fgetxattr(fd, name.c_str(), value.data(), value.size());
             if (got >= 0) {
@@ -89,33 +80,68 @@ std::vector<std::pair<std::string, std::string>> extendedAttributes(int fd)
                 break;
             }
             if (errno != ERANGE)
-                throw CannotCreate();
+                return std::nullopt;
         }
         attributes.emplace_back(name, value);
     }
     return attributes;
 }
 
-// The new note gets exactly what the previous one had: owner and group, extended attributes and
-// ACL (and none that the folder's default ACL gave it), then the mode, special bits included,
-// which a change of owner clears. What cannot be kept fails the save: it would widen access.
-void keepAccess(int fd, const Previous &previous)
+// What a new file must carry to stand in for a note.
+struct Access
 {
-    if (fchown(fd, previous.status.st_uid, previous.status.st_gid) != 0)
-        throw CannotCreate();
-    const auto wanted = extendedAttributes(previous.file.fd());
-    for (const auto &given : extendedAttributes(fd)) {
-        const bool kept =
-            std::any_of(wanted.begin(), wanted.end(), [&](const auto &entry) { return entry.first == given.first; });
-        if (!kept && fremovexattr(fd, given.first.c_str()) != 0)
-            throw CannotCreate();
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::optional<Attributes> attributes;
+};
+
+Access accessOf(int fd, const struct stat &status)
+{
+    return {status.st_uid, status.st_gid, mode_t(status.st_mode & 07777), extendedAttributes(fd)};
+}
+
+// What the note is: the file its first load or save found, or the one its last save left.
+struct Identity
+{
+    dev_t device;
+    ino_t file;
+    nlink_t links;
+    Access access;
+
+    static Identity of(int fd, const struct stat &status)
+    {
+        return {status.st_dev, status.st_ino, status.st_nlink, accessOf(fd, status)};
     }
-    for (const auto &[name, value] : wanted) {
+
+    // That very file, with the names it had then; anything else is another file.
+    bool is(const struct stat &status) const
+    {
+        return status.st_dev == device && status.st_ino == file && status.st_nlink == links;
+    }
+};
+
+// The new note gets exactly what the note had: owner and group, extended attributes and ACL (and
+// none that the folder's default ACL gave it), then the mode, special bits included, which a
+// change of owner clears. False where any of it cannot be given: that would widen access.
+bool carryAccess(int fd, const Access &access)
+{
+    if (!access.attributes || fchown(fd, access.owner, access.group) != 0)
+        return false;
+    const std::optional<Attributes> given = extendedAttributes(fd);
+    if (!given)
+        return false;
+    for (const auto &[name, value] : *given) {
+        const bool kept = std::any_of(access.attributes->begin(), access.attributes->end(),
+                                      [&](const auto &entry) { return entry.first == name; });
+        if (!kept && fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    }
+    for (const auto &[name, value] : *access.attributes) {
         if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
-            throw CannotCreate();
+            return false;
     }
-    if (fchmod(fd, previous.status.st_mode & 07777) != 0)
-        throw CannotCreate();
+    return fchmod(fd, access.mode) == 0;
 }
 
 mode_t currentUmask()
@@ -166,10 +192,6 @@ bool linkBeside(const FilePlace &place, int fd, std::string &temporaryName)
     return false;
 }
 
-enum class Replaced { Done, CannotCreate, InPlaceInstead };
-
-// Writes the new note beside the old one and renames it over the name; the folder is synced after
-// the rename, so that a save that returns is on the disk.
 // Removes the temporary name of a replacement that did not take the note's place.
 class TemporaryName
 {
@@ -189,154 +211,198 @@ private:
     const FilePlace &m_place;
 };
 
-Replaced replace(const FilePlace &place, const std::optional<Previous> &previous, std::string_view bytes)
+enum class Replaced {
+    Done,
+    CannotCreate,
+    NotByANewFile, // the folder takes no new file, the access cannot be carried, or the name is a mount point
+};
+
+// Writes the new note beside the old one and renames it over the name; the folder is synced after
+// the rename, so that a save that returns is on the disk. The new file carries access, or, for a
+// first note, the mode any new file of the user's gets. made receives what the note is then.
+Replaced replace(const FilePlace &place, const Access *access, std::string_view bytes, std::optional<Identity> &made)
 {
     TemporaryName temporary(place);
     std::string &temporaryName = temporary.name;
     PosixFile file = createBeside(place, temporaryName);
     if (!file.isValid()) {
-        // A folder that takes no new file may still hold a note that can be written.
         const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
-        return previous && folderRefuses ? Replaced::InPlaceInstead : Replaced::CannotCreate;
+        return folderRefuses ? Replaced::NotByANewFile : Replaced::CannotCreate;
     }
     if (!writeAll(file.fd(), bytes.data(), bytes.size()))
         throw WriteFailed();
-    if (previous) {
-        try {
-            keepAccess(file.fd(), *previous);
-        } catch (const CannotCreate &) {
-            return Replaced::CannotCreate;
-        }
-    } else if (fchmod(file.fd(), 0666 & ~currentUmask()) != 0) {
-        // A first note gets the mode any new file of the user's gets; it was private while written.
-        return Replaced::CannotCreate;
-    }
+    if (access ? !carryAccess(file.fd(), *access) : fchmod(file.fd(), 0666 & ~currentUmask()) != 0)
+        return access ? Replaced::NotByANewFile : Replaced::CannotCreate;
     if (!syncToDisk(file.fd()))
         throw WriteFailed();
     if (temporaryName.empty() && !linkBeside(place, file.fd(), temporaryName))
         throw WriteFailed();
     if (::renameat(place.folder.fd(), temporaryName.c_str(), place.folder.fd(), place.name.c_str()) != 0) {
-        if (errno == EBUSY && previous)
-            return Replaced::InPlaceInstead; // the note is a mount point
+        if (errno == EBUSY)
+            return Replaced::NotByANewFile;
         throw WriteFailed();
     }
     temporaryName.clear();
     if (!syncToDisk(place.folder.fd()) && errno != EBADF) // EBADF: a folder that may only be passed
         throw WriteFailed();
+    struct stat status;
+    if (fstat(file.fd(), &status) == 0)
+        made = Identity::of(file.fd(), status);
+    else
+        made.reset();
     return Replaced::Done;
 }
 
-// Rewrites the note in its own file, which keeps everything about it: its other names, its
-// owner, its access, a mount on it. The old text stays in memory until the new one is on the
-// disk and read back the same, and is written back when that fails.
-void rewriteInPlace(const Previous &previous, std::string_view bytes)
+struct Folder
 {
-    if (previous.status.st_size > inPlaceLimit)
-        throw CannotCreate();
-    // Through the descriptor that was checked: the same file, whatever took its name since.
-    const std::string self = "/proc/self/fd/" + std::to_string(previous.file.fd());
-    PosixFile file(::open(self.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (!file.isValid())
-        throw CannotCreate();
-    std::string old(std::size_t(previous.status.st_size), '\0');
-    if (!readAllAt(file.fd(), old.data(), old.size(), 0))
-        throw CannotCreate();
+    bool othersWrite; // its group or others may write in it, or it is not the user's
+    dev_t device;
+};
 
-    const auto writeWhole = [&file](std::string_view text) {
-        return writeAllAt(file.fd(), text.data(), text.size(), 0) && ftruncate(file.fd(), off_t(text.size())) == 0 &&
-               syncToDisk(file.fd());
-    };
-    std::string check(bytes.size(), '\0');
-    if (writeWhole(bytes) && readAllAt(file.fd(), check.data(), check.size(), 0) && check == bytes)
-        return;
-    writeWhole(old);
-    throw WriteFailed();
-}
-
-// Where a new file cannot carry what the note has, the note is rewritten in its own file instead:
-// a note that other names share in a folder nobody else writes to (in one that others write to,
-// the name alone is replaced, so that a planted link to someone's file never writes into it), a
-// note another user owns (only root can give a new file away), and a mount point.
-bool keepsItsFile(const FilePlace &place, const struct stat &note)
+Folder folderOf(const FilePlace &place)
 {
     struct stat folder;
     if (fstat(place.folder.fd(), &folder) != 0)
         throw CannotCreate();
-    const bool othersWriteFolder = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid != geteuid();
-    const bool sharedWithOtherNames = note.st_nlink > 1 && !othersWriteFolder && note.st_uid == geteuid();
+    return {(folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid != geteuid(), folder.st_dev};
+}
+
+// The note's own file may be written where the note is the file that was settled: never a file
+// with a second name in a folder others write to, whoever owns it, since that name may be a link
+// planted to a file its planter cannot write.
+bool mayRewriteInPlace(const Folder &folder, const struct stat &note)
+{
+    return !(note.st_nlink > 1 && folder.othersWrite);
+}
+
+// Notes that a new file cannot stand in for, known before one is tried: a note with a second
+// name in a folder nobody else writes to (its other names should see the new text), a note
+// another user owns (only root can give a new file away), and a mount point on another device.
+bool keepsItsFile(const Folder &folder, const struct stat &note)
+{
     const bool foreign = note.st_uid != geteuid() && geteuid() != 0;
-    return sharedWithOtherNames || foreign || note.st_dev != folder.st_dev;
+    return (note.st_nlink > 1 && !folder.othersWrite) || foreign || note.st_dev != folder.device;
 }
 
 } // namespace
 
 namespace fileseam {
 
-struct NoteFile::Settled
+struct NotePlace::Settled
 {
     FilePlace place;
+    bool looked = false;          // a load or save has found what is at the name
+    std::optional<Identity> note; // what it found there, or nothing where no note was
 
     // The settled place, settling it first where it is not yet; nullptr (errno set) when the name
     // cannot be followed, which settles nothing.
-    static const FilePlace *of(NoteFile &note)
+    static Settled *of(NotePlace &note)
     {
         if (!note.m_settled) {
             FilePlace found;
             if (!locate(note.m_name, found))
                 return nullptr;
-            note.m_settled = std::make_unique<Settled>(Settled{std::move(found)});
+            note.m_settled = std::make_unique<Settled>(Settled{std::move(found), false, std::nullopt});
         }
-        return &note.m_settled->place;
+        return note.m_settled.get();
+    }
+
+    // The first look at the name decides what the note is: a regular file that could be opened
+    // (held or not), or none where nothing is there. A load that finds a note where none was
+    // known adopts it, since the user then sees its text; a save never does.
+    void found(const PosixFile &file, const struct stat &status, bool byLoad)
+    {
+        if (looked && !(byLoad && !note))
+            return;
+        looked = true;
+        if (file.isValid())
+            note = Identity::of(file.fd(), status);
     }
 };
 
-NoteFile::NoteFile(std::string name) : m_name(std::move(name)) {}
-NoteFile::~NoteFile() = default;
-NoteFile::NoteFile(NoteFile &&) noexcept = default;
-NoteFile &NoteFile::operator=(NoteFile &&) noexcept = default;
+NotePlace::NotePlace(std::string name) : m_name(std::move(name)) {}
+NotePlace::~NotePlace() = default;
+NotePlace::NotePlace(NotePlace &&) noexcept = default;
+NotePlace &NotePlace::operator=(NotePlace &&) noexcept = default;
 
-bool NoteFile::read(std::size_t limit, std::string &bytes)
+bool NotePlace::read(std::size_t limit, std::string &bytes)
 {
-    const FilePlace *where = Settled::of(*this);
+    Settled *settled = Settled::of(*this);
+    if (!settled)
+        return false;
     struct stat status;
-    PosixFile file = where ? PosixFile::openRegular(*where, O_RDONLY, status) : PosixFile();
+    PosixFile file = PosixFile::openRegular(settled->place, O_RDONLY, status);
+    if (file.isValid() || errno == ENOENT)
+        settled->found(file, status, true);
     if (!file.isValid() || !file.lock(true))
+        return false;
+    std::string oldText;
+    if (finishUnfinishedRewrite(settled->place, file.fd(), status, oldText)) {
+        bytes = oldText.substr(0, limit);
+        return true;
+    }
+    if (fstat(file.fd(), &status) != 0)
         return false;
     bytes.resize(std::min<std::size_t>(std::size_t(status.st_size), limit));
     // Shorter than the size it had when opened: not the whole note.
     return readAllAt(file.fd(), bytes.data(), bytes.size(), 0);
 }
 
-NoteFile::Saved NoteFile::save(std::string_view bytes)
+NotePlace::Saved NotePlace::save(std::string_view bytes)
 {
     try {
-        const FilePlace *where = Settled::of(*this);
-        if (!where)
+        Settled *settled = Settled::of(*this);
+        if (!settled)
             return Saved::CannotCreate;
+        const FilePlace &where = settled->place;
 
-        // The lock and the read-only rule guard the note that is there now; a missing note has none.
-        std::optional<Previous> previous;
+        // The lock and the read-only rule guard the file that is there now; a missing one has none.
         struct stat status;
-        if (PosixFile current = PosixFile::openRegular(*where, O_RDONLY, status); current.isValid()) {
+        PosixFile current = PosixFile::openRegular(where, O_RDONLY, status);
+        if (current.isValid()) {
             if (isReadOnly(status) || !current.lock(true))
                 return Saved::CannotCreate;
-            previous = Previous{std::move(current), status};
         } else if (errno != ENOENT) {
             return Saved::CannotCreate;
         }
+        settled->found(current, status, false);
 
-        if (previous && keepsItsFile(*where, previous->status)) {
-            rewriteInPlace(*previous, bytes);
-            return Saved::Yes;
+        // Only the note itself is ever written; anything else at its name is replaced by a new
+        // file with the note's access, and is otherwise left as it is.
+        const bool isTheNote = current.isValid() && settled->note && settled->note->is(status);
+        std::optional<Access> access = settled->note ? std::optional(settled->note->access) : std::nullopt;
+        const Folder folder = folderOf(where);
+        bool inPlace = false;
+        if (isTheNote) {
+            // A rewrite cut off earlier is finished first, so that its copy never stands for this text.
+            std::string ignored;
+            finishUnfinishedRewrite(where, current.fd(), status, ignored);
+            if (fstat(current.fd(), &status) != 0)
+                return Saved::CannotCreate;
+            access = accessOf(current.fd(), status);
+            inPlace = mayRewriteInPlace(folder, status) && keepsItsFile(folder, status);
         }
-        switch (replace(*where, previous, bytes)) {
-        case Replaced::Done:
+        if (!inPlace) {
+            std::optional<Identity> made;
+            switch (replace(where, access ? &*access : nullptr, bytes, made)) {
+            case Replaced::Done:
+                settled->note = std::move(made);
+                return Saved::Yes;
+            case Replaced::CannotCreate:
+                return Saved::CannotCreate;
+            case Replaced::NotByANewFile:
+                if (!isTheNote || !mayRewriteInPlace(folder, status))
+                    return Saved::CannotCreate;
+                break;
+            }
+        }
+        switch (rewriteInPlace(where, current.fd(), status, bytes)) {
+        case Rewritten::Done:
             return Saved::Yes;
-        case Replaced::CannotCreate:
+        case Rewritten::CannotCreate:
             return Saved::CannotCreate;
-        case Replaced::InPlaceInstead:
-            rewriteInPlace(*previous, bytes);
-            return Saved::Yes;
+        case Rewritten::WriteFailed:
+            return Saved::WriteFailed;
         }
         return Saved::CannotCreate;
     } catch (const CannotCreate &) {
@@ -346,20 +412,20 @@ NoteFile::Saved NoteFile::save(std::string_view bytes)
     }
 }
 
-struct TextFile::Handle
+struct TextHandle::Handle
 {
     PosixFile file;
 };
 
-TextFile::TextFile() = default;
-TextFile::~TextFile() = default;
+TextHandle::TextHandle() = default;
+TextHandle::~TextHandle() = default;
 
-bool TextFile::isOpen() const
+bool TextHandle::isOpen() const
 {
     return m_handle != nullptr;
 }
 
-int TextFile::openForReading(std::string_view name)
+int TextHandle::openForReading(std::string_view name)
 {
     close();
     struct stat status;
@@ -375,7 +441,7 @@ int TextFile::openForReading(std::string_view name)
     return 0;
 }
 
-int TextFile::openForWriting(std::string_view name)
+int TextHandle::openForWriting(std::string_view name)
 {
     close();
     // No O_TRUNC: the file may only be cut once its lock is ours.
@@ -391,7 +457,7 @@ int TextFile::openForWriting(std::string_view name)
     return 0;
 }
 
-std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
+std::ptrdiff_t TextHandle::read(char *buffer, std::size_t size, int &error)
 {
     if (!m_handle) {
         error = EBADF;
@@ -406,14 +472,14 @@ std::ptrdiff_t TextFile::read(char *buffer, std::size_t size, int &error)
     return got;
 }
 
-int TextFile::write(std::string_view bytes)
+int TextHandle::write(std::string_view bytes)
 {
     if (!m_handle)
         return EBADF;
     return writeAll(m_handle->file.fd(), bytes.data(), bytes.size()) ? 0 : ioerror::fromErrno(errno);
 }
 
-int TextFile::close()
+int TextHandle::close()
 {
     if (!m_handle)
         return 0;

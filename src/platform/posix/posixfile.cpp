@@ -190,53 +190,47 @@ bool PosixFile::close()
     return result == 0 || errno == EINTR;
 }
 
-bool writeAll(int fd, const char *data, std::size_t size)
+namespace {
+
+// The one loop under every whole read and write: short counts and interrupted calls are carried
+// on from where they stopped. offset -1 writes at the file's offset.
+bool transferAll(int fd, char *data, std::size_t size, off_t offset, bool reading)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t moved = reading      ? ::pread(fd, data, size, offset)
+                              : offset < 0 ? ::write(fd, data, size)
+                                           : ::pwrite(fd, data, size, offset);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0) {
+            // A read that finds the end is no error; a write that writes nothing is a full disk.
+            if (moved == 0)
+                errno = reading ? 0 : ENOSPC;
             return false;
         }
-        data += written;
-        size -= std::size_t(written);
+        data += moved;
+        size -= std::size_t(moved);
+        if (offset >= 0)
+            offset += moved;
     }
     return true;
+}
+
+} // namespace
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    return transferAll(fd, const_cast<char *>(data), size, -1, false);
 }
 
 bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset)
 {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size, offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= std::size_t(written);
-        offset += written;
-    }
-    return true;
+    return transferAll(fd, const_cast<char *>(data), size, offset, false);
 }
 
 bool readAllAt(int fd, char *data, std::size_t size, off_t offset)
 {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = 0;
-            return false;
-        }
-        data += got;
-        size -= std::size_t(got);
-        offset += got;
-    }
-    return true;
+    return transferAll(fd, data, size, offset, true);
 }
 
 namespace ioerror {

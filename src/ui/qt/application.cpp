@@ -10,6 +10,8 @@
 #include "ui/qt/program.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -65,17 +67,50 @@ public:
     _exit(1);
 }
 
-void startupFailureHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t eventLoopRunning = 0;
+volatile sig_atomic_t started = 0;
+volatile sig_atomic_t exiting = 0;
+
+// The start is over once the main window has been drawn for the first time (a box's drawing
+// does not count): what fails before that is a failed start.
+class StartWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (event->type() == QEvent::Paint && widget && widget->isWindow() && widget->windowType() == Qt::Window) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    started = 1;
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// Qt's fatal messages end the process; only one during the start is a failed start. Once the
+// program runs, and while the immediate exit tears the windows down, whatever ran out (a
+// descriptor for a thread that paints, say) ends it as the immediate exit does: code 0, no file
+// touched, the reason on standard error.
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type != QtFatalMsg) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
         return;
     }
-    failToStart(message);
+    if (!started && !exiting)
+        failToStart(message);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::fflush(stderr);
+    _exit(0);
 }
-
-int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t eventLoopRunning = 0;
 
 void onTerminationSignal(int)
 {
@@ -144,7 +179,7 @@ void Application::prepareProcess()
 {
     keepLargeBuffersInHeap();
     runWithoutDescriptorHungryParts();
-    qInstallMessageHandler(startupFailureHandler);
+    qInstallMessageHandler(messageHandler);
     std::signal(SIGXFSZ, SIG_IGN);
     catchTerminationSignals();
 }
@@ -167,6 +202,7 @@ void Application::nameProgram()
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)
 {
     setStyle(new ProgramStyle);
+    installEventFilter(new StartWatcher(this));
     installCzechQtTexts();
     accessibility::install();
     hints::install();
@@ -237,6 +273,26 @@ QWidget *ownerOfBoxes()
     return nullptr;
 }
 
+// On Wayland Qt draws the title bar itself: it centres the caption over the whole box, 14 px
+// high, and cuts it off where its three buttons begin. A message box leaves room for the caption
+// and an X window manager's buttons alone, so the box is widened by the buttons' room on both
+// sides of the caption: three 18 px buttons, 5 px apart and from the caption, 8 px from the
+// edge, and the 3 px frame.
+void makeRoomForCaption(QMessageBox *box)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    constexpr int buttonsRoom = 3 + 8 + 3 * 18 + 3 * 5;
+    const int width = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 2 * buttonsRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void execMessageBox(QMessageBox::Icon icon, const QString &text)
 {
     const auto box = std::make_unique<QMessageBox>(icon, Application::title(), text, QMessageBox::Ok, ownerOfBoxes());
@@ -246,6 +302,7 @@ void execMessageBox(QMessageBox::Icon icon, const QString &text)
     box->setWindowModality(Qt::ApplicationModal);
     // A screen reader names the box by its caption; the message itself is its description.
     box->setAccessibleDescription(text);
+    makeRoomForCaption(box.get());
     controls::placeCentred(box.get());
     controls::redrawWhenFirstActive(box.get());
     box->exec();
@@ -277,6 +334,7 @@ void Application::report(const std::exception &failure)
 
 void Application::immediateExit()
 {
+    exiting = 1;
     QToolTip::hideText();
     while (QWidget *popup = QApplication::activePopupWidget())
         popup->hide();

@@ -177,12 +177,16 @@ void run(HWND mainWindow, const KeyboardRule &rule)
         showMainWindow(command == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
 
+    // From here on the start is over: a failure that escapes a message's handling is shown in the
+    // error box like any handler's, never as a failed start.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (rule && rule(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        guarded([&] {
+            if (rule && rule(message))
+                return;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        });
     }
     immediateExit();
 }
@@ -190,9 +194,12 @@ void run(HWND mainWindow, const KeyboardRule &rule)
 void immediateExit()
 {
     // Destroying the application window destroys every window it owns: the main window with its
-    // controls and hints, and an open box.
-    if (theWindow)
-        DestroyWindow(theWindow);
+    // controls and hints, and an open box. Whatever fails meanwhile, the exit is still code 0.
+    try {
+        if (theWindow)
+            DestroyWindow(theWindow);
+    } catch (...) {
+    }
     ExitProcess(0);
 }
 
