@@ -416,6 +416,11 @@ def main():
     finally:
         bench.close()
     text = report(results, arguments.runs)
+    # The Windows section is bench/win32/run.sh's, and stays as it last wrote it.
+    previous = (HERE / "README.md").read_text()
+    windows = "<!-- written by bench/win32/run.sh -->"
+    if windows in previous:
+        text = text.rstrip("\n") + "\n\n" + windows + previous.split(windows, 1)[1]
     (HERE / "README.md").write_text(text)
     update_readme(results)
     print(text)

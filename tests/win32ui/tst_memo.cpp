@@ -95,12 +95,43 @@ std::u16string lines(std::size_t count, std::size_t length, char16_t letter = u'
 
 constexpr auto capacity = Memo::capacity;
 
-// Exactly the capacity's bytes in lines no longer than its line length, ending with a line break.
+bool fits(std::u16string_view text)
+{
+    return gate::within(text, capacity);
+}
+
+// The longest line of one letter the capacity takes: one word, which the control cuts into rows.
+std::size_t longestLine()
+{
+    static const std::size_t longest = [] {
+        std::size_t low = 1, high = capacity.bytes;
+        while (high - low > 1)
+            (fits(lines(1, (low + high) / 2)) ? low : high) = (low + high) / 2;
+        return low;
+    }();
+    return longest;
+}
+
+// Exactly the capacity's bytes in short lines, ending with a line break.
 std::u16string fullBytes()
 {
-    const std::size_t length = capacity.lineLength - 2;
+    const std::size_t length = 30;
     std::u16string text = lines(capacity.bytes / (length + 2), length) + u"\r\n";
     REQUIRE(text.size() == capacity.bytes);
+    return text;
+}
+
+// Words a blank apart, in lines of this length, as many as take this many bytes.
+std::u16string prose(std::size_t lineLength, std::size_t bytes)
+{
+    const std::u16string words = u"Prilis zlutoucky kun upel dabelske ody. Zitra v 8:00 porada v zasedacce. ";
+    std::u16string line;
+    while (line.size() < lineLength)
+        line += words;
+    line.resize(lineLength);
+    std::u16string text;
+    while (text.size() + line.size() + 2 <= bytes)
+        text += line + u"\r\n";
     return text;
 }
 
@@ -120,10 +151,19 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
         const char *name;
         std::u16string text;
     };
+    // 64 KiB of lines of 2,000 characters: words of 100 letters joined by 0x01.
+    std::u16string joinedLine;
+    while (joinedLine.size() < 2000)
+        joinedLine += std::u16string(100, u'w') + u"\x01";
+    std::u16string joinedWords;
+    while (joinedWords.size() + joinedLine.size() + 2 <= capacity.bytes)
+        joinedWords += joinedLine + u"\r\n";
     const Case cases[] = {
         {"one byte too many", fullBytes() + u"x"},
         {"one line too many", lines(capacity.lines + 1, 1)},
-        {"one line too long", lines(1, capacity.lineLength + 1)},
+        {"one line too long", lines(1, longestLine() + 1)},
+        {"words joined by a control character, 64 KiB in long lines", joinedWords},
+        {"a paragraph of words beyond 60,000 characters", prose(60000, 65536)},
     };
     for (const Case &item : cases) {
         CAPTURE(item.name);
@@ -131,8 +171,10 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
         CHECK_THROWS_AS(setText(item.text), EInvalidOperation);
         CHECK(text() == u"before");
     }
-    // The largest of each shape still loads.
-    for (const std::u16string &fits : {lines(1, capacity.lineLength), lines(capacity.lines, 1), fullBytes()}) {
+    // The largest of each shape still loads, and so does ordinary prose in long paragraphs.
+    for (const std::u16string &fits : {lines(1, longestLine()), lines(capacity.lines, 1), fullBytes(),
+                                       prose(2100, 2104), prose(10000, 65536), prose(20000, 20002)}) {
+        CAPTURE(fits.size());
         setText(fits);
         CHECK(text().size() == fits.size());
     }
@@ -182,11 +224,15 @@ TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits"
         std::u16string incoming;
         std::u16string expected;
     };
-    const std::u16string full = lines(1, capacity.lineLength - 2);
+    const std::u16string full = lines(1, longestLine() - 2);
+    // Two lines that fit where one line of both does not.
+    const std::u16string twoLines = lines(1, longestLine() * 2 / 3) + u"\r\n" + lines(1, longestLine() * 2 / 3);
+    REQUIRE_FALSE(fits(lines(1, longestLine() * 4 / 3)));
     const Case cases[] = {
         {"the line takes two more characters", full, u"abcd", full + u"ab"},
-        {"a line break still fits", full, u"ab\r\ncd", full + u"ab\r\ncd"},
+        {"a line break still fits", full, u"ab\r\n", full + u"ab\r\n"},
         {"nothing fits: the text stays", full + u"ab", u"x", full + u"ab"},
+        {"a line break makes room for the next line", u"", twoLines, twoLines},
     };
     for (const Case &item : cases) {
         CAPTURE(item.name);
@@ -218,7 +264,7 @@ TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's o
     CHECK(text() == u"Řeka??");
 
     // A full line takes no further character.
-    const std::u16string full = lines(1, capacity.lineLength);
+    const std::u16string full = lines(1, longestLine());
     setText(full);
     select(full.size(), full.size());
     type(u'x');
@@ -234,7 +280,7 @@ TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's o
 
 TEST_CASE_FIXTURE(MemoFixture, "removing a line break that would join too long a line is refused")
 {
-    const std::u16string half = lines(1, capacity.lineLength / 2 + 1);
+    const std::u16string half = lines(1, longestLine() / 2 + 1);
     const std::u16string twoLines = half + u"\r\n" + half;
     struct Case
     {
@@ -272,4 +318,15 @@ TEST_CASE_FIXTURE(MemoFixture, "a read-only memo takes nothing typed or pasted")
     type(u'x');
     SendMessageW(memo->handle(), WM_PASTE, 0, 0);
     CHECK(text() == u"keep");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "lines that start with a spacing accent, or follow a no-break space or ±, are drawn")
+{
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    // ˇ and ˛ at lines' starts, a no-break space and ± before a wrapped line's start.
+    const std::string note =
+        "\xa1ho\r\n\xb2x\r\n" + std::string(70, 'a') + "\xa0\xa1z\r\n" + std::string(70, 'b') + "\xb1 \xb2" + "a";
+    memo->load(note);
+    UpdateWindow(memo->handle());
+    CHECK(memo->fileBytes() == note);
 }

@@ -131,7 +131,8 @@ bool carryAccess(int fd, const Access &access)
     const std::optional<Attributes> given = extendedAttributes(fd);
     if (!given)
         return false;
-    for (const auto &[name, value] : *given) {
+    for (const auto &attribute : *given) {
+        const std::string &name = attribute.first;
         const bool kept = std::any_of(access.attributes->begin(), access.attributes->end(),
                                       [&](const auto &entry) { return entry.first == name; });
         if (!kept && fremovexattr(fd, name.c_str()) != 0)

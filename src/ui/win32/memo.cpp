@@ -3,6 +3,7 @@
 
 #include "core/cp1250.h"
 #include "core/errors.h"
+#include "ui/win32/accessibility.h"
 #include "ui/win32/wide.h"
 
 #include <commctrl.h>
@@ -47,6 +48,8 @@ bool keyDown(int key)
 
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
+    // The edit control has no caption of its own to be called by.
+    accessibility::addLabel(parent, u"Text připomínky");
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
                                WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
                                    ES_WANTRETURN | ES_CENTER | ES_READONLY,
@@ -70,7 +73,7 @@ std::u16string Memo::text() const
 void Memo::load(std::string_view fileBytes)
 {
     const std::string_view bytes = gate::beforeNul(fileBytes);
-    if (!gate::within(gate::shapeOf(bytes), capacity))
+    if (!gate::within(bytes, capacity))
         throw EInvalidOperation("Text exceeds memo capacity");
     const std::u16string incoming = cp1250::decode(bytes);
     if (incoming == text())
@@ -89,7 +92,11 @@ std::string Memo::fileBytes() const
 
 void Memo::setReadOnly(bool readOnly)
 {
+    if (readOnly == isReadOnly())
+        return;
     SendMessageW(m_window, EM_SETREADONLY, readOnly, 0);
+    // Edit mode shows in a banner painted on the form, which a screen reader cannot see.
+    accessibility::stateChanged(m_window);
 }
 
 bool Memo::isReadOnly() const
@@ -97,29 +104,18 @@ bool Memo::isReadOnly() const
     return GetWindowLongW(m_window, GWL_STYLE) & ES_READONLY;
 }
 
-gate::Room Memo::roomAround(const std::u16string &text, std::size_t start, std::size_t end) const
+std::ptrdiff_t Memo::fitting(std::u16string_view incoming, std::size_t start, std::size_t end) const
 {
-    const std::size_t kept = text.size() - (end - start);
-    const auto breaksIn = [&](std::size_t from, std::size_t to) {
-        return std::size_t(std::count(text.begin() + from, text.begin() + to, u'\r'));
-    };
-    const std::size_t breaks = breaksIn(0, start) + breaksIn(end, text.size());
-    const std::size_t lineStart = text.find_last_of(u"\r\n", start == 0 ? std::u16string::npos : start - 1);
-    const std::size_t lineEnd = std::min(text.find(u'\r', end), text.size());
-    gate::Room room;
-    room.bytes = capacity.bytes > kept ? capacity.bytes - kept : 0;
-    room.breaks = capacity.lines > breaks + 1 ? capacity.lines - 1 - breaks : 0;
-    room.lineBefore = start == 0 || lineStart == std::u16string::npos ? start : start - lineStart - 1;
-    room.lineAfter = lineEnd - end;
-    return room;
+    const std::u16string current = text();
+    const std::u16string_view whole = current;
+    return gate::fitting(whole.substr(0, start), incoming, whole.substr(end), capacity);
 }
 
 bool Memo::replaceSelection(std::u16string_view incoming)
 {
     const std::u16string storable = withCrLf(gate::storable(incoming));
-    const std::u16string current = text();
     const auto [start, end] = selection(m_window);
-    const std::ptrdiff_t fits = gate::fitting(storable, roomAround(current, start, end), capacity);
+    const std::ptrdiff_t fits = fitting(storable, start, end);
     if (fits < 0 || (fits == 0 && !storable.empty())) {
         MessageBeep(MB_OK);
         return false;
@@ -132,12 +128,12 @@ bool Memo::replaceSelection(std::u16string_view incoming)
 bool Memo::takesWhole(std::u16string_view storable) const
 {
     const auto [start, end] = selection(m_window);
-    return gate::fitting(storable, roomAround(text(), start, end), capacity) == std::ptrdiff_t(storable.size());
+    return fitting(storable, start, end) == std::ptrdiff_t(storable.size());
 }
 
 bool Memo::removalFits(std::size_t start, std::size_t end) const
 {
-    return gate::fitting(u"", roomAround(text(), start, end), capacity) >= 0;
+    return fitting(u"", start, end) >= 0;
 }
 
 void Memo::removalRange(bool backwards, std::size_t &start, std::size_t &end) const
@@ -234,7 +230,7 @@ LRESULT CALLBACK Memo::gateProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SETTEXT: {
         const std::u16string incoming =
             withCrLf(gate::storable(lParam ? std::u16string_view(reinterpret_cast<const char16_t *>(lParam)) : u""));
-        if (!gate::within(gate::shapeOf(incoming), capacity))
+        if (!gate::within(std::u16string_view(incoming), capacity))
             return FALSE;
         return DefSubclassProc(window, message, wParam, reinterpret_cast<LPARAM>(incoming.c_str()));
     }

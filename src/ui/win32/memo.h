@@ -16,13 +16,8 @@
 class Memo
 {
 public:
-    // The capacity, measured under wine 8.0 on Xvfb as the time to set the text and draw it once
-    // (601 x 157, MS Sans Serif 16 px, centred): the edit control's cost grows with the number of
-    // lines and, for a line it must break inside words, with the line's length times the whole
-    // text's. At this capacity the slowest shapes take 64 KiB of 2048-character lines without a
-    // blank 0.55 s, 16 384 short lines 0.5 s, 64 KiB of ordinary text 0.12 s; twice the line
-    // length took 1.1 s, 64 KiB in one line without a blank 7.6 s.
-    static constexpr gate::Capacity capacity{65536, 16384, 2048};
+    // The capacity: the core's rule for the edit control's work, measured in wine.
+    static constexpr gate::LayoutCapacity capacity = gate::editControl;
 
     // Creates the control as a child of parent at this place, read-only, with this text.
     Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text);
@@ -49,9 +44,12 @@ private:
     bool replaceSelection(std::u16string_view incoming);
     // True when the gate takes all of this storable text in place of the selection.
     bool takesWhole(std::u16string_view storable) const;
-    // False when removing these characters would join too long a line.
+    // False when removing these characters would take the text past the capacity (it joins two
+    // lines into one too long to lay out).
     bool removalFits(std::size_t start, std::size_t end) const;
-    gate::Room roomAround(const std::u16string &text, std::size_t start, std::size_t end) const;
+    // How much of incoming fits in place of the characters from start to end; -1 when not even
+    // their removal fits.
+    std::ptrdiff_t fitting(std::u16string_view incoming, std::size_t start, std::size_t end) const;
     // The characters a Backspace (backwards) or a Delete would remove with no selection.
     void removalRange(bool backwards, std::size_t &start, std::size_t &end) const;
 
