@@ -7,6 +7,7 @@
 # (A test that starts several Windows programs makes its prefixes with tests/e2e-win/wine.py.)
 # KAVORIN_WINE_KEEP=1 keeps the prefix and wine's logs (their place goes to standard error);
 # KAVORIN_WINEDEBUG sets WINEDEBUG for the program (wine's messages then join its standard error).
+# KAVORIN_WINE_DPI sets the screen's density the program sees, in dots per inch (96 when unset).
 set -uo pipefail
 
 if [ $# -lt 1 ]; then
@@ -44,6 +45,17 @@ if ! wineboot -i >"$run/wineboot.log" 2>&1 </dev/null; then
     echo "wine-run: wineboot failed, see $run/wineboot.log" >&2
     KAVORIN_WINE_KEEP=1
     exit 125
+fi
+# The density is written into the registry's files while no server holds them (as
+# tests/e2e-win/winprogram.py does); wineboot's server writes them when it ends.
+if [ -n "${KAVORIN_WINE_DPI:-}" ]; then
+    wineserver -w >>"$run/wineboot.log" 2>&1 </dev/null
+    dpi=$(printf '%08x' "$KAVORIN_WINE_DPI") || exit 125
+    sed -i "s/\"LogPixels\"=dword:00000060/\"LogPixels\"=dword:$dpi/" "$WINEPREFIX"/*.reg
+    if ! grep -q "\"LogPixels\"=dword:$dpi" "$WINEPREFIX/system.reg"; then
+        echo "wine-run: the prefix's registry names no density to set" >&2
+        exit 125
+    fi
 fi
 # Debian's wine does not read fonts-wine's folder: the faces Windows programs name (MS Sans Serif,
 # Tahoma ...) go where Windows keeps them, so that the program measures the fonts it asks for.

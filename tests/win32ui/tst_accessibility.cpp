@@ -4,7 +4,7 @@
 // memo's read-only state with the event that tells of its change.
 #include "core/texts.h"
 #include "ui/win32/application.h"
-#include "ui/win32/unit1.h"
+#include "ui/win32/mainwindow.h"
 
 #include <doctest.h>
 
@@ -28,9 +28,9 @@ void pump()
 }
 
 // The main window, built in a scratch folder that holds a note.
-TForm1 &form()
+MainWindow &form()
 {
-    static TForm1 *built = [] {
+    static MainWindow *built = [] {
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
         const std::wstring scratch =
@@ -41,10 +41,10 @@ TForm1 &form()
         std::ofstream("Kavor_l.vyp", std::ios::binary) << "0\r\n";
         CoInitialize(nullptr);
         Application::initialize(GetModuleHandleW(nullptr));
-        new TForm1;
-        ShowWindow(Form1->handle(), SW_SHOWNORMAL);
+        auto *window = new MainWindow;
+        ShowWindow(window->handle(), SW_SHOWNORMAL);
         pump();
-        return Form1;
+        return window;
     }();
     return *built;
 }
@@ -96,7 +96,7 @@ void CALLBACK noteStateChange(HWINEVENTHOOK, DWORD event, HWND window, LONG obje
 
 TEST_CASE("every control has a name for a screen reader")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     struct Row
     {
         const char *control;
@@ -120,7 +120,7 @@ TEST_CASE("every control has a name for a screen reader")
 
 TEST_CASE("edit mode is told to screen readers as the memo's read-only state")
 {
-    TForm1 &f = form();
+    MainWindow &f = form();
     const HWND memo = f.Memo1->handle();
     const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE, nullptr,
                                                noteStateChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);

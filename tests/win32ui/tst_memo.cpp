@@ -3,38 +3,18 @@
 // capacity, and what it holds is what a save writes.
 #include "core/errors.h"
 #include "ui/win32/memo.h"
+#include "win32ui/showtext.h"
 
 #include <doctest.h>
 
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
-
-// Failures show the texts, control characters escaped, long ones by their size and ends.
-template <> struct doctest::StringMaker<std::u16string>
-{
-    static doctest::String convert(const std::u16string &text)
-    {
-        std::string shown = "u\"";
-        const auto add = [&shown](char16_t c) {
-            char escaped[12];
-            if (c >= 0x20 && c < 0x7f)
-                shown += char(c);
-            else
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c)), shown += escaped;
-        };
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text.size() > 80 && i == 30) {
-                shown += "...(" + std::to_string(text.size()) + " characters)...";
-                i = text.size() - 30;
-            }
-            add(text[i]);
-        }
-        return (shown + "\"").c_str();
-    }
-};
+#include <thread>
 
 namespace {
 
@@ -70,6 +50,24 @@ struct MemoFixture
         SendMessageW(memo->handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(copy.c_str()));
     }
     void type(char16_t character) { SendMessageW(memo->handle(), WM_CHAR, character, 1); }
+    // A key pressed with these modifiers held, translated into characters as the event loop does.
+    void press(WORD virtualKey, std::initializer_list<BYTE> held)
+    {
+        BYTE keys[256] = {};
+        for (const BYTE modifier : held)
+            keys[modifier] = 0x80;
+        SetKeyboardState(keys);
+        const UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+        const bool extended = virtualKey == VK_INSERT || virtualKey == VK_DELETE;
+        MSG message{
+            memo->handle(), WM_KEYDOWN, virtualKey, LPARAM(1 | scanCode << 16 | (extended ? 1 << 24 : 0)), 0, {}};
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        while (PeekMessageW(&message, memo->handle(), WM_CHAR, WM_CHAR, PM_REMOVE))
+            DispatchMessageW(&message);
+        std::fill(std::begin(keys), std::end(keys), BYTE(0));
+        SetKeyboardState(keys);
+    }
     void key(WORD virtualKey)
     {
         SendMessageW(memo->handle(), WM_KEYDOWN, virtualKey, 1);
@@ -94,6 +92,21 @@ std::u16string lines(std::size_t count, std::size_t length, char16_t letter = u'
 }
 
 constexpr auto capacity = Memo::capacity;
+
+// Puts this text on the clipboard as the system's Unicode text, every unit of it, NULs included.
+void setClipboard(HWND owner, std::u16string_view text)
+{
+    REQUIRE(OpenClipboard(owner));
+    EmptyClipboard();
+    const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+    REQUIRE(data);
+    auto *units = static_cast<char16_t *>(GlobalLock(data));
+    std::copy(text.begin(), text.end(), units);
+    units[text.size()] = 0;
+    GlobalUnlock(data);
+    REQUIRE(SetClipboardData(CF_UNICODETEXT, data));
+    CloseClipboard();
+}
 
 bool fits(std::u16string_view text)
 {
@@ -135,6 +148,28 @@ std::u16string prose(std::size_t lineLength, std::size_t bytes)
     return text;
 }
 
+// The memo's right-click menu with its Paste chosen by its letter, as a user would with the
+// keyboard; a menu still open a second later is cancelled.
+void pasteFromMenu(HWND memo)
+{
+    std::thread chooser([] {
+        for (int tries = 0; tries < 300; ++tries) {
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            if (menu && IsWindowVisible(menu)) {
+                PostMessageW(menu, WM_CHAR, 'p', 0);
+                for (int wait = 0; wait < 100 && IsWindow(menu) && IsWindowVisible(menu); ++wait)
+                    Sleep(10);
+                if (IsWindow(menu) && IsWindowVisible(menu))
+                    PostMessageW(menu, WM_CANCELMODE, 0, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    SendMessageW(memo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(memo), MAKELPARAM(20, 70));
+    chooser.join();
+}
+
 } // namespace
 
 TEST_CASE_FIXTURE(MemoFixture, "a load shows the bytes up to their first NUL, in Windows-1250")
@@ -166,7 +201,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
         {"a paragraph of words beyond 60,000 characters", prose(60000, 65536)},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(u"before");
         CHECK_THROWS_AS(setText(item.text), EInvalidOperation);
         CHECK(text() == u"before");
@@ -180,15 +215,25 @@ TEST_CASE_FIXTURE(MemoFixture, "a load beyond the capacity fails and leaves the 
     }
 }
 
-TEST_CASE_FIXTURE(MemoFixture, "an unchanged load keeps the selection")
+TEST_CASE_FIXTURE(MemoFixture, "the memo holds exactly the bytes a save would write")
 {
-    setText(u"one\r\ntwo");
-    select(1, 3);
-    setText(u"one\r\ntwo");
-    DWORD start = 0, end = 0;
-    SendMessageW(memo->handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    CHECK(start == 1);
-    CHECK(end == 3);
+    memo->load(std::string("P\xf8\xed\r\nradek\0dal", 12));
+    CHECK(memo->holdsFileBytes("P\xf8\xed\r\nradek"));
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"the bytes after a NUL too", std::string("P\xf8\xed\r\nradek\0dal", 12)},
+        {"a final line break more", "P\xf8\xed\r\nradek\r\n"},
+        {"an LF for the CR LF", "P\xf8\xed\nradek"},
+        {"a letter less", "P\xf8\xed\r\nrade"},
+    };
+    for (const Case &item : cases) {
+        INFO(doctest::String(item.name));
+        CHECK_FALSE(memo->holdsFileBytes(item.bytes));
+    }
 }
 
 TEST_CASE_FIXTURE(MemoFixture, "a replaced selection passes the gate")
@@ -207,7 +252,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a replaced selection passes the gate")
         {"any line break becomes CR LF", u"1\n2\r3\r\n4", u"X1\r\n2\r\n3\r\n4X"},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(u"XX");
         select(1, 1);
         replace(item.incoming);
@@ -235,7 +280,7 @@ TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits"
         {"a line break makes room for the next line", u"", twoLines, twoLines},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(item.before);
         select(item.before.size(), item.before.size());
         replace(item.incoming);
@@ -247,6 +292,54 @@ TEST_CASE_FIXTURE(MemoFixture, "a paste beyond the capacity is cut to what fits"
     select(most.size(), most.size());
     replace(u"\r\nx\r\ny");
     CHECK(text() == most + u"\r\nx");
+}
+
+TEST_CASE_FIXTURE(MemoFixture, "every way to paste passes the gate")
+{
+    struct Way
+    {
+        const char *name;
+        WORD key; // 0: the message itself
+        std::initializer_list<BYTE> held;
+        bool menu = false;
+    };
+    const Way ways[] = {
+        {"Ctrl+V", 'V', {VK_CONTROL}},
+        {"Shift+Insert", VK_INSERT, {VK_SHIFT}},
+        {"WM_PASTE", 0, {}},
+        {"the right-click menu's Paste", 0, {}, true},
+    };
+    struct Case
+    {
+        const char *name;
+        std::u16string before;
+        std::u16string pasted;
+        std::u16string expected;
+    };
+    // Two letters short of the longest line the capacity takes.
+    const std::u16string most = lines(1, longestLine() - 2);
+    const Case cases[] = {
+        {"a character outside the code page is ?", u"XX", u"a\u4e2d\U0001F600b", u"Xa??bX"},
+        {"the text ends at its first NUL", u"XX", std::u16string(u"ab\0cd", 5), u"XabX"},
+        {"any line break becomes CR LF", u"XX", u"1\n2\r3", u"X1\r\n2\r\n3X"},
+        {"cut to what the line takes", most, u"aaaa", lines(1, longestLine())},
+    };
+    for (const Way &way : ways) {
+        for (const Case &item : cases) {
+            INFO(doctest::String(way.name));
+            INFO(doctest::String(item.name));
+            setText(item.before);
+            select(item.before.size() - 1, item.before.size() - 1);
+            setClipboard(parent, item.pasted);
+            if (way.key)
+                press(way.key, way.held);
+            else if (way.menu)
+                pasteFromMenu(memo->handle());
+            else
+                SendMessageW(memo->handle(), WM_PASTE, 0, 0);
+            CHECK(text() == item.expected);
+        }
+    }
 }
 
 TEST_CASE_FIXTURE(MemoFixture, "typing passes the gate and keeps the control's own keys")
@@ -294,7 +387,7 @@ TEST_CASE_FIXTURE(MemoFixture, "removing a line break that would join too long a
         {"Delete at a line's end", half.size(), VK_DELETE, 0},
     };
     for (const Case &item : cases) {
-        CAPTURE(item.name);
+        INFO(doctest::String(item.name));
         setText(twoLines);
         select(item.caret, item.caret);
         if (item.key)

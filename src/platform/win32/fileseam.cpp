@@ -3,6 +3,7 @@
 #include "platform/fileseam.h"
 
 #include "core/rewritecopy.h"
+#include "platform/win32/utf16.h"
 
 #include <windows.h>
 
@@ -45,19 +46,6 @@ public:
 private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
-
-// UTF-8 to UTF-16; false (GetLastError() set) for bytes that are not UTF-8.
-bool widen(std::string_view utf8, std::wstring &wide)
-{
-    wide.clear();
-    if (utf8.empty())
-        return true;
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
-    if (size == 0)
-        return false;
-    wide.resize(std::size_t(size));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size) == size;
-}
 
 // A regular file on a disk and nothing else: a device name (CON, NUL, COM1 ...), a pipe or a
 // directory opened by a name that is not a plain file is access denied.
@@ -371,7 +359,7 @@ struct NotePlace::Settled
     std::wstring copyName(const Identity &identity) const
     {
         std::wstring suffix;
-        widen(rewritecopy::fileName("", identity.ofCopy()), suffix);
+        utf16::fromUtf8(rewritecopy::fileName("", identity.ofCopy()), suffix);
         return name + suffix;
     }
 };
@@ -382,7 +370,7 @@ namespace {
 bool fullPathOf(const std::string &name, std::wstring &path)
 {
     std::wstring wide;
-    if (!widen(name, wide) || wide.empty())
+    if (!utf16::fromUtf8(name, wide) || wide.empty())
         return false;
     DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     while (size > 0) {
@@ -566,7 +554,7 @@ int openText(std::string_view name, DWORD access, DWORD share, DWORD disposition
              BY_HANDLE_FILE_INFORMATION &information)
 {
     std::wstring wide;
-    if (!widen(name, wide))
+    if (!utf16::fromUtf8(name, wide))
         return int(GetLastError());
     if (wide.empty())
         return ERROR_PATH_NOT_FOUND;

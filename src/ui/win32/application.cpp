@@ -3,21 +3,11 @@
 
 #include "core/errors.h"
 #include "core/texts.h"
+#include "platform/win32/utf16.h"
 #include "ui/win32/wide.h"
 
-#include <new>
 #include <stdexcept>
 #include <vector>
-
-std::wstring wide::fromUtf8(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring result(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), result.data(), size);
-    return result;
-}
 
 namespace Application {
 namespace {
@@ -139,22 +129,18 @@ HWND handle()
     return theWindow;
 }
 
-void guarded(const std::function<void()> &handler)
+void guarded(const std::function<void()> &step)
 {
     try {
-        handler();
-    } catch (const Exception &failure) {
-        showError(failure.message());
-    } catch (const std::bad_alloc &) {
-        showError("Out of memory");
+        step();
     } catch (const std::exception &failure) {
-        showError(failure.what());
+        showError(errorBoxText(failureMessage(failure)));
     }
 }
 
-void showError(const std::string &message)
+void showError(std::string_view text)
 {
-    modalBox(wide::fromUtf8(errorBoxText(message)).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
+    modalBox(utf16::fromUtf8(text).c_str(), MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
 void showMessage(std::u16string_view text)

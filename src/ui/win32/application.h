@@ -4,12 +4,10 @@
 #include <windows.h>
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 // The application object: its hidden top-level window, which owns the main window and carries the
-// task bar entry and the program icon; the one way a handler runs (guarded), the boxes, the event
-// loop and the immediate exit.
+// task bar entry and the program icon; the boxes, the event loop and the immediate exit.
 namespace Application {
 
 // initialize - registers the window classes and creates the hidden application window titled
@@ -19,12 +17,14 @@ void initialize(HINSTANCE instance);
 HINSTANCE instance();
 HWND handle();
 
-// guarded - runs a handler; a failure it raises is shown in the error box and the program goes on.
-void guarded(const std::function<void()> &handler);
+// guarded - runs a step of the toolkit's own outside the form's handlers (which the form guards
+// itself); a failure it raises is shown in the error box as a handler's would be, and the program
+// goes on.
+void guarded(const std::function<void()> &step);
 
-// showError - the error box: stop icon, one OK, captioned with the application title, text from
-// errorBoxText(message); modal to every window of the program.
-void showError(const std::string &message);
+// showError - the error box with this text (UTF-8, as errorBoxText gives it): stop icon, one OK,
+// captioned with the application title; modal to every window of the program.
+void showError(std::string_view text);
 
 // showMessage - the about dialog: no icon, one OK that Enter and Esc press, centred on the screen.
 void showMessage(std::u16string_view text);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/win32/controls.h"
 
-#include "core/errors.h"
 #include "ui/win32/picture.h"
 #include "ui/win32/wide.h"
 
@@ -9,6 +8,7 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 RECT Label::bounds(HWND window) const
@@ -133,9 +133,8 @@ void GlyphButton::draw(const DRAWITEMSTRUCT &item, bool active) const
     }
 }
 
-CheckBox::CheckBox(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view caption,
-                   std::function<void()> onClick)
-    : Button(parent, id, BS_AUTOCHECKBOX, place, font, caption, true), m_onClick(std::move(onClick))
+CheckBox::CheckBox(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view caption)
+    : Button(parent, id, BS_AUTOCHECKBOX, place, font, caption, true)
 {
 }
 
@@ -146,40 +145,27 @@ bool CheckBox::checked() const
 
 void CheckBox::setChecked(bool checked)
 {
-    if (checked == this->checked())
-        return;
     SendMessageW(m_window, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    m_onClick();
 }
 
-void Timer::setEnabled(bool enabled)
+bool Timer::schedule(std::chrono::milliseconds delay)
 {
-    if (enabled == m_enabled)
-        return;
-    if (!enabled) {
-        KillTimer(m_owner, m_id);
-        m_enabled = false;
-        return;
-    }
-    if (!SetTimer(m_owner, m_id, UINT(m_interval.count()), nullptr))
-        throw EOutOfResources("Not enough timers available");
-    m_enabled = true;
-    m_next = std::chrono::steady_clock::now() + m_interval;
+    m_scheduled = SetTimer(m_owner, m_id, UINT(std::max<std::chrono::milliseconds::rep>(delay.count(), 0)), nullptr);
+    return m_scheduled;
 }
 
-bool Timer::due()
+bool Timer::takeEvent(WPARAM id)
 {
-    if (!m_enabled)
+    if (id != m_id || !m_scheduled)
         return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_next) {
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(m_next - now);
-        SetTimer(m_owner, m_id, UINT(rest.count()), nullptr);
-        return false;
-    }
-    m_next = now + m_interval;
-    SetTimer(m_owner, m_id, UINT(m_interval.count()), nullptr);
+    stop();
     return true;
+}
+
+void Timer::stop()
+{
+    KillTimer(m_owner, m_id);
+    m_scheduled = false;
 }
 
 Hints::Hints(HWND window)

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <functional>
 #include <string_view>
 
 // The window's components on the Win32 API, each with what the handlers use of it.
@@ -72,45 +71,37 @@ private:
     const artwork::Pixels &m_glyph;
 };
 
-// A check box whose click event follows every change of its state, also one made from code.
+// A check box whose state the user changes by a click or the space bar; the window hears each
+// change as a click.
 class CheckBox : public Button
 {
 public:
-    CheckBox(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view caption,
-             std::function<void()> onClick);
+    CheckBox(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view caption);
 
     bool checked() const;
-    // setChecked - a change of state runs the click handler before it returns; its failure
-    // passes to the caller. Setting the present state runs nothing.
+    // setChecked - sets the mark only: no click follows.
     void setChecked(bool checked);
-
-private:
-    std::function<void()> m_onClick;
 };
 
-// A periodic timer that never fires early: the system's timer may come a little before its
-// interval, and then the event waits for the rest of it.
+// The system's timer, asked for one event at a time.
 class Timer
 {
 public:
-    Timer(HWND owner, UINT_PTR id, std::chrono::milliseconds interval) : m_owner(owner), m_id(id), m_interval(interval)
-    {
-    }
+    Timer(HWND owner, UINT_PTR id) : m_owner(owner), m_id(id) {}
 
-    bool enabled() const { return m_enabled; }
-    // setEnabled - starting throws EOutOfResources "Not enough timers available" when the system
-    // refuses a timer.
-    void setEnabled(bool enabled);
-    // due - for the owner's WM_TIMER with this timer's id: true when the timer's event is due now.
-    bool due();
-    UINT_PTR id() const { return m_id; }
+    // schedule - asks for one WM_TIMER of this id to the owner after delay, in place of any asked
+    // for before; false when the system refuses a timer.
+    bool schedule(std::chrono::milliseconds delay);
+    bool scheduled() const { return m_scheduled; }
+    // takeEvent - for the owner's WM_TIMER: true when it is this timer's event, which then ends
+    // the timer until it is scheduled again.
+    bool takeEvent(WPARAM id);
+    void stop();
 
 private:
     HWND m_owner;
     UINT_PTR m_id;
-    std::chrono::milliseconds m_interval;
-    bool m_enabled = false;
-    std::chrono::steady_clock::time_point m_next;
+    bool m_scheduled = false;
 };
 
 // The hints of a window's controls, in the system's tooltip: shown after 500 ms at rest (50 ms

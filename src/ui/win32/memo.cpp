@@ -3,6 +3,7 @@
 
 #include "core/cp1250.h"
 #include "core/errors.h"
+#include "core/texts.h"
 #include "ui/win32/accessibility.h"
 #include "ui/win32/wide.h"
 
@@ -49,7 +50,7 @@ bool keyDown(int key)
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
     // The edit control has no caption of its own to be called by.
-    accessibility::addLabel(parent, u"Text připomínky");
+    accessibility::addLabel(parent, texts::memoName);
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
                                WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
                                    ES_WANTRETURN | ES_CENTER | ES_READONLY,
@@ -76,8 +77,6 @@ void Memo::load(std::string_view fileBytes)
     if (!gate::within(bytes, capacity))
         throw EInvalidOperation("Text exceeds memo capacity");
     const std::u16string incoming = cp1250::decode(bytes);
-    if (incoming == text())
-        return;
     // Drawn once, when the whole text is in.
     SendMessageW(m_window, WM_SETREDRAW, FALSE, 0);
     DefSubclassProc(m_window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(incoming.c_str()));
@@ -88,6 +87,11 @@ void Memo::load(std::string_view fileBytes)
 std::string Memo::fileBytes() const
 {
     return cp1250::encode(text());
+}
+
+bool Memo::holdsFileBytes(std::string_view fileBytes) const
+{
+    return this->fileBytes() == fileBytes;
 }
 
 void Memo::setReadOnly(bool readOnly)
@@ -191,6 +195,11 @@ LRESULT CALLBACK Memo::gateProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefSubclassProc(window, message, lineBreak ? u'\r' : storable[0], lParam);
     }
     case WM_KEYDOWN:
+        // The control pastes Shift+Insert by itself, past WM_PASTE and so past the gate.
+        if (wParam == VK_INSERT && keyDown(VK_SHIFT) && !keyDown(VK_CONTROL)) {
+            SendMessageW(window, WM_PASTE, 0, 0);
+            return 0;
+        }
         if (editable && wParam == VK_DELETE && !keyDown(VK_CONTROL)) {
             std::size_t start = 0, end = 0;
             memo.removalRange(keyDown(VK_SHIFT), start, end);

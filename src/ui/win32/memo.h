@@ -24,13 +24,15 @@ public:
 
     HWND handle() const { return m_window; }
 
-    // load - shows a note's bytes (CR LF line breaks), up to their first NUL; a text equal to the
-    // one shown is left alone, with its caret, selection and scrolling. Throws EInvalidOperation
-    // "Text exceeds memo capacity" beyond the capacity, leaving the memo as it was.
+    // load - shows a note's bytes (CR LF line breaks), up to their first NUL, in place of the
+    // whole text, drawn once. Throws EInvalidOperation "Text exceeds memo capacity" beyond the
+    // capacity, leaving the memo as it was.
     void load(std::string_view fileBytes);
 
     // fileBytes - the text as a save writes it: Windows-1250, CR LF line breaks.
     std::string fileBytes() const;
+    // holdsFileBytes - whether fileBytes() would give exactly these bytes.
+    bool holdsFileBytes(std::string_view fileBytes) const;
 
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;

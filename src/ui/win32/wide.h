@@ -21,7 +21,4 @@ inline std::wstring string(std::u16string_view text)
     return std::wstring(ptr(text), text.size());
 }
 
-// fromUtf8 - an exception's message (UTF-8) as a wide string.
-std::wstring fromUtf8(std::string_view text);
-
 } // namespace wide
