@@ -139,13 +139,31 @@ bool svgColour(const QString &value, quint32 *colour, const QString &input)
     return true;
 }
 
-QString compileSvg(const QString &name, const QString &input)
+// One polygon or polyline of the subset, as it is painted.
+struct Shape
+{
+    bool closed = false;
+    QList<QPointF> points;
+    // SVG's default fill is black, also for a polyline.
+    bool filled = true;
+    quint32 fill = 0xff000000u;
+    bool stroked = false;
+    quint32 stroke = 0;
+    double strokeWidth = 1.0;
+};
+
+struct Drawing
+{
+    double width = 0, height = 0; // the viewBox, which starts at 0 0
+    QList<Shape> shapes;
+};
+
+// readSvg - the drawing of an SVG in the subset, in one walk over its elements; anything outside
+// the subset fails.
+Drawing readSvg(const QString &input)
 {
     QXmlStreamReader xml(readAll(input));
-    QString points, shapes;
-    QTextStream pointOut(&points), shapeOut(&shapes);
-    double width = 0, height = 0;
-    int pointCount = 0;
+    Drawing drawing;
     static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
 
     while (!xml.atEnd()) {
@@ -158,12 +176,13 @@ QString compileSvg(const QString &name, const QString &input)
                 attributes.value(QStringLiteral("viewBox")).toString().split(separators, Qt::SkipEmptyParts);
             if (box.size() != 4 || box[0].toDouble() != 0 || box[1].toDouble() != 0)
                 fail(input + QStringLiteral(": the viewBox must start at 0 0"));
-            width = box[2].toDouble();
-            height = box[3].toDouble();
+            drawing.width = box[2].toDouble();
+            drawing.height = box[3].toDouble();
             continue;
         }
-        const bool closed = element == QStringLiteral("polygon");
-        if (!closed && element != QStringLiteral("polyline"))
+        Shape shape;
+        shape.closed = element == QStringLiteral("polygon");
+        if (!shape.closed && element != QStringLiteral("polyline"))
             fail(input + QStringLiteral(": unsupported element ") + element);
         for (const auto &attribute : attributes) {
             static const QStringList known = {QStringLiteral("points"), QStringLiteral("fill"),
@@ -176,37 +195,47 @@ QString compileSvg(const QString &name, const QString &input)
             attributes.value(QStringLiteral("points")).toString().split(separators, Qt::SkipEmptyParts);
         if (coordinates.size() < 4 || coordinates.size() % 2 != 0)
             fail(input + QStringLiteral(": bad points in a ") + element);
-        const int first = pointCount;
         for (qsizetype i = 0; i < coordinates.size(); i += 2) {
             bool xOk = false, yOk = false;
             const double x = coordinates[i].toDouble(&xOk), y = coordinates[i + 1].toDouble(&yOk);
             if (!xOk || !yOk)
                 fail(input + QStringLiteral(": bad coordinate in a ") + element);
-            pointOut << "    {" << number(x) << ", " << number(y) << "},\n";
-            ++pointCount;
+            shape.points.append(QPointF(x, y));
         }
 
-        // SVG's default fill is black, also for a polyline.
-        quint32 fill = 0xff000000u, stroke = 0;
-        const bool filled = !attributes.hasAttribute(QStringLiteral("fill")) ||
-                            svgColour(attributes.value(QStringLiteral("fill")).toString(), &fill, input);
-        const bool stroked = svgColour(attributes.value(QStringLiteral("stroke")).toString(), &stroke, input);
-        const double strokeWidth = attributes.hasAttribute(QStringLiteral("stroke-width"))
-                                       ? attributes.value(QStringLiteral("stroke-width")).toDouble()
-                                       : 1.0;
-        shapeOut << QStringLiteral("    {%1, %2, %3, %4, 0x%5, %6, 0x%7, %8},\n")
-                        .arg(first)
-                        .arg(pointCount - first)
-                        .arg(closed ? "true" : "false", filled ? "true" : "false")
-                        .arg(fill, 8, 16, QLatin1Char('0'))
-                        .arg(stroked ? "true" : "false")
-                        .arg(stroke, 8, 16, QLatin1Char('0'))
-                        .arg(number(strokeWidth));
+        if (attributes.hasAttribute(QStringLiteral("fill")))
+            shape.filled = svgColour(attributes.value(QStringLiteral("fill")).toString(), &shape.fill, input);
+        shape.stroked = svgColour(attributes.value(QStringLiteral("stroke")).toString(), &shape.stroke, input);
+        if (attributes.hasAttribute(QStringLiteral("stroke-width")))
+            shape.strokeWidth = attributes.value(QStringLiteral("stroke-width")).toDouble();
+        drawing.shapes.append(shape);
     }
     if (xml.hasError())
         fail(input + QStringLiteral(": ") + xml.errorString());
-    if (width <= 0 || height <= 0 || pointCount == 0)
+    if (drawing.width <= 0 || drawing.height <= 0 || drawing.shapes.isEmpty())
         fail(input + QStringLiteral(": no drawing"));
+    return drawing;
+}
+
+QString compileSvg(const QString &name, const QString &input)
+{
+    const Drawing drawing = readSvg(input);
+    QString points, shapes;
+    QTextStream pointOut(&points), shapeOut(&shapes);
+    int pointCount = 0;
+    for (const Shape &shape : drawing.shapes) {
+        for (const QPointF &point : shape.points)
+            pointOut << "    {" << number(point.x()) << ", " << number(point.y()) << "},\n";
+        shapeOut << QStringLiteral("    {%1, %2, %3, %4, 0x%5, %6, 0x%7, %8},\n")
+                        .arg(pointCount)
+                        .arg(shape.points.size())
+                        .arg(shape.closed ? "true" : "false", shape.filled ? "true" : "false")
+                        .arg(shape.fill, 8, 16, QLatin1Char('0'))
+                        .arg(shape.stroked ? "true" : "false")
+                        .arg(shape.stroke, 8, 16, QLatin1Char('0'))
+                        .arg(number(shape.strokeWidth));
+        pointCount += int(shape.points.size());
+    }
     pointOut.flush();
     shapeOut.flush();
 
@@ -216,7 +245,7 @@ QString compileSvg(const QString &name, const QString &input)
                                           "} // namespace assets::%1_data\n\nnamespace assets {\n\n"
                                           "inline constexpr artwork::Drawing %1{%4, %5, %1_data::shapes, "
                                           "%1_data::points};\n\n} // namespace assets\n")
-                               .arg(name, points, shapes, number(width), number(height));
+                               .arg(name, points, shapes, number(drawing.width), number(drawing.height));
 }
 
 // The program icon for the Windows resource: the drawing painted without antialiasing, so that it
@@ -225,58 +254,29 @@ QString compileSvg(const QString &name, const QString &input)
 QByteArray compileIco(const QString &input)
 {
     constexpr int size = 32;
+    const Drawing drawing = readSvg(input);
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    QXmlStreamReader xml(readAll(input));
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto attributes = xml.attributes();
-        const QString element = xml.name().toString();
-        if (element == QStringLiteral("svg")) {
-            const QStringList box =
-                attributes.value(QStringLiteral("viewBox")).toString().split(separators, Qt::SkipEmptyParts);
-            if (box.size() != 4 || box[2].toDouble() <= 0 || box[3].toDouble() <= 0)
-                fail(input + QStringLiteral(": the icon needs a viewBox"));
-            painter.scale(size / box[2].toDouble(), size / box[3].toDouble());
-            continue;
-        }
-        const bool closed = element == QStringLiteral("polygon");
-        if (!closed && element != QStringLiteral("polyline"))
-            fail(input + QStringLiteral(": unsupported element ") + element);
-        const QStringList coordinates =
-            attributes.value(QStringLiteral("points")).toString().split(separators, Qt::SkipEmptyParts);
-        if (coordinates.size() < 4 || coordinates.size() % 2 != 0)
-            fail(input + QStringLiteral(": bad points in a ") + element);
-        QPolygonF shape;
-        for (qsizetype i = 0; i < coordinates.size(); i += 2)
-            shape << QPointF(coordinates[i].toDouble(), coordinates[i + 1].toDouble());
-        quint32 fill = 0xff000000u, stroke = 0;
-        const bool filled = !attributes.hasAttribute(QStringLiteral("fill")) ||
-                            svgColour(attributes.value(QStringLiteral("fill")).toString(), &fill, input);
-        const bool stroked = svgColour(attributes.value(QStringLiteral("stroke")).toString(), &stroke, input);
-        const double strokeWidth = attributes.hasAttribute(QStringLiteral("stroke-width"))
-                                       ? attributes.value(QStringLiteral("stroke-width")).toDouble()
-                                       : 1.0;
-        if (filled) {
+    painter.scale(size / drawing.width, size / drawing.height);
+    for (const Shape &shape : drawing.shapes) {
+        const QPolygonF outline(shape.points);
+        if (shape.filled) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(fill));
-            painter.drawPolygon(shape, Qt::WindingFill);
+            painter.setBrush(QColor::fromRgba(shape.fill));
+            painter.drawPolygon(outline, Qt::WindingFill);
         }
-        if (stroked) {
-            painter.setPen(QPen(QColor::fromRgba(stroke), strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        if (shape.stroked) {
+            painter.setPen(
+                QPen(QColor::fromRgba(shape.stroke), shape.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            if (closed)
-                painter.drawPolygon(shape);
+            if (shape.closed)
+                painter.drawPolygon(outline);
             else
-                painter.drawPolyline(shape);
+                painter.drawPolyline(outline);
         }
     }
     painter.end();
-    if (xml.hasError())
-        fail(input + QStringLiteral(": ") + xml.errorString());
 
     QList<QRgb> palette;
     QByteArray indices, mask(size * size / 8, '\0');

@@ -325,7 +325,7 @@ def report(results, runs):
     out.append("\n## The byte passes\n")
     out.append("Google Benchmark (CPU time), Czech text with CR LF unless named LF. *loadPath*: `NoteFile::load` "
                "(read, line breaks), the NUL cut and `cp1250::decode`, as `Memo::setFileBytes` takes a note; "
-               "*savePath*: `Memo::fileBytes`, the bytes a save writes, made from the document line by line; "
+               "*savePath*: `Memo::fileBytes`, the bytes a save writes, the document's raw text encoded in one pass; "
                "*stornoCompare*: `Memo::holdsFileBytes` on the unchanged note, as Storno compares; "
                "*memoSetText*: `Memo::setText` with Qt's document; *restrictToRepertoire*: the code page's check "
                f"of what is typed, pasted or dropped. The memo rows stop at its capacity, {AT_CAPACITY}. Beside them "

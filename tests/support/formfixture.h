@@ -168,9 +168,7 @@ struct OpenedWindow
 #define KAVORIN_WIDGET_TEST_MAIN(TestClass)                                                                            \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        Application::setApplicationName(toQString(texts::applicationTitle));                                           \
-        Application::setApplicationVersion(toQString(texts::version));                                                 \
-        Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));                                \
+        Application::nameProgram();                                                                                    \
         Application application(program::command);                                                                     \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "core/texts.h"
 #include "ui/qt/application.h"
 #include "ui/qt/controls.h"
-#include "ui/qt/cp1250qt.h"
 #include "ui/qt/mainwindow.h"
 #include "ui/qt/program.h"
 
@@ -10,9 +8,7 @@
 int main()
 {
     Application::prepareProcess();
-    Application::setApplicationName(toQString(texts::applicationTitle));
-    Application::setApplicationVersion(toQString(texts::version));
-    Application::setDesktopFileName(QString::fromLatin1(program::desktopFileName));
+    Application::nameProgram();
     Application application(program::command);
     auto *window = new MainWindow; // lives until the immediate exit
     controls::placeCentred(window);

@@ -2,9 +2,12 @@
 #include "ui/qt/application.h"
 
 #include "core/errors.h"
+#include "core/texts.h"
 #include "ui/qt/accessibility.h"
 #include "ui/qt/controls.h"
+#include "ui/qt/cp1250qt.h"
 #include "ui/qt/hints.h"
+#include "ui/qt/program.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
@@ -187,6 +190,13 @@ int &Application::commandLine(const char *command)
     s_argv[0] = const_cast<char *>(command);
     s_argc = 1;
     return s_argc;
+}
+
+void Application::nameProgram()
+{
+    setApplicationName(toQString(texts::applicationTitle));
+    setApplicationVersion(toQString(texts::version));
+    setDesktopFileName(QString::fromLatin1(program::desktopFileName));
 }
 
 Application::Application(const char *command) : QApplication(commandLine(command), s_argv)

@@ -19,9 +19,13 @@ public:
     // instead of killing the process. Large buffers are reused instead of mapped anew.
     static void prepareProcess();
 
+    // nameProgram - the program's name (the caption of every box), version and desktop file
+    // name, set before the application object is made.
+    static void nameProgram();
+
     // Qt sees a command line of the command's name alone, so that none of its own options
     // (-style, -reverse, -qwindowtitle ...) can change the program; the environment variables Qt
-    // reads still apply. Name, desktop file name and version are the caller's to set. A start
+    // reads still apply. Name, desktop file name and version are nameProgram's to set. A start
     // that leaves no file descriptor free for the fonts and the files ends as prepareProcess
     // describes.
     explicit Application(const char *command);

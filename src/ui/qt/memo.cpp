@@ -145,18 +145,23 @@ QString Memo::text() const
     return text;
 }
 
-// Each line is encoded straight into the bytes: a line's text is one character per byte, and the
-// bytes' size is the text's in file form.
+// The document's raw text holds each line break as one paragraph separator: each line between
+// them is encoded straight into the bytes, one character per byte, so the bytes' size is the
+// text's in file form.
 std::string Memo::fileBytes() const
 {
+    const QString raw = document()->toRawText();
     std::string bytes(std::size_t(savedSize()), '\0');
     char *out = bytes.data();
-    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        if (line.previous().isValid()) {
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-        out += cp1250::encode(utf16View(line.text()), out);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = raw.indexOf(QChar::ParagraphSeparator, start);
+        const QStringView line = QStringView(raw).sliced(start, (end < 0 ? raw.size() : end) - start);
+        out += cp1250::encode(utf16View(line), out);
+        if (end < 0)
+            break;
+        *out++ = '\r';
+        *out++ = '\n';
+        start = end + 1;
     }
     bytes.resize(std::size_t(out - bytes.data()));
     return bytes;
@@ -164,24 +169,7 @@ std::string Memo::fileBytes() const
 
 bool Memo::holdsFileBytes(std::string_view bytes) const
 {
-    if (qsizetype(bytes.size()) != savedSize())
-        return false;
-    std::string encoded;
-    std::size_t at = 0;
-    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next()) {
-        const QString text = line.text();
-        encoded.resize(std::size_t(text.size()) + 2);
-        std::size_t length = 0;
-        if (line.previous().isValid()) {
-            encoded[length++] = '\r';
-            encoded[length++] = '\n';
-        }
-        length += cp1250::encode(utf16View(text), encoded.data() + length);
-        if (bytes.size() - at < length || bytes.substr(at, length) != std::string_view(encoded.data(), length))
-            return false;
-        at += length;
-    }
-    return at == bytes.size();
+    return qsizetype(bytes.size()) == savedSize() && fileBytes() == bytes;
 }
 
 qsizetype Memo::savedSize() const

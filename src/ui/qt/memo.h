@@ -44,12 +44,11 @@ public:
     // text - the whole text, every line break as CR LF, as a save writes it.
     QString text() const;
 
-    // fileBytes - the text as a save writes it, cp1250::encode(text()), made line by line from the
-    // document without building text().
+    // fileBytes - the text as a save writes it, cp1250::encode(text()), encoded in one pass over
+    // the document's raw text without building text().
     std::string fileBytes() const;
 
-    // holdsFileBytes - whether fileBytes() would be these bytes, compared line by line without
-    // building either text.
+    // holdsFileBytes - whether fileBytes() would be these bytes.
     bool holdsFileBytes(std::string_view bytes) const;
 
     // setFileBytes - setText(cp1250::decode(bytes)), a note file's bytes. What is left before the
