@@ -90,9 +90,17 @@ def describe(node):
 
 def application(pid, timeout=WINDOW_TIMEOUT):
     """The accessible application of the process pid, once it has registered."""
+    from gi.repository import GLib
+
+    def ours(app):
+        try:
+            return app.get_process_id() == pid
+        except GLib.Error:
+            return False  # an application that ended while it was looked at
+
     def found():
         for app in children(Atspi.get_desktop(0)):
-            if app is not None and app.get_process_id() == pid:
+            if app is not None and ours(app):
                 return app
         return None
 
@@ -101,10 +109,18 @@ def application(pid, timeout=WINDOW_TIMEOUT):
 
 def window(app, role, name=None, timeout=WINDOW_TIMEOUT):
     """A top-level window of the application with the role (and name, if given), once shown."""
+    from gi.repository import GLib
+
+    def matches(node):
+        try:
+            return node.get_role_name() == role and (name is None or node.get_name() == name) \
+                and node.get_state_set().contains(Atspi.StateType.SHOWING)
+        except GLib.Error:
+            return False  # a window that closed while it was looked at, such as a box just answered
+
     def found():
         for node in children(app):
-            if node is not None and node.get_role_name() == role and (name is None or node.get_name() == name) \
-                    and node.get_state_set().contains(Atspi.StateType.SHOWING):
+            if node is not None and matches(node):
                 return node
         return None
 
