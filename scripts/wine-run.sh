@@ -62,11 +62,6 @@ fi
 if [ -d /usr/share/wine/fonts ]; then
     cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>>"$run/wineboot.log"
 fi
-# wine 8 draws MS Sans Serif's Central European letters with a fallback face, and its shaping of
-# the default one (Liberation Sans) crashes on a line that starts with a spacing accent (ˇ, ˛):
-# Tahoma, from fonts-wine, is the fallback instead. Windows draws them from the bitmap face.
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'MS Sans Serif' \
-    /t REG_MULTI_SZ /d 'tahoma.ttf,Tahoma' /f >>"$run/wineboot.log" 2>&1 </dev/null
 
 # The program writes to files for the same reason; they are passed on when it has ended. It runs
 # in the background so that a signal is handled at once, not when the program ends.

@@ -28,9 +28,6 @@ WINESERVER = shutil.which("wineserver") or "/usr/bin/wineserver"
 TEMPLATE_ROOT = Path(os.environ.get("KAVORIN_WINE_TEMPLATES") or Path(tempfile.gettempdir()) / f"kavorin-e2ewin-{os.getuid()}")
 
 
-FONT_LINK = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
-
-
 def wine_environment(prefix, debug):
     env = {"WINEPREFIX": str(prefix), "WINEARCH": "win64", "WINELOADER": WINE,
            # No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask.
@@ -46,7 +43,7 @@ def template_prefix():
     """The prefix every run's prefix is copied from; made on first use, under a lock, so that
     groups running in parallel make it once."""
     TEMPLATE_ROOT.mkdir(mode=0o700, parents=True, exist_ok=True)
-    template = TEMPLATE_ROOT / (re.sub(r"[^A-Za-z0-9.-]", "_", wine_version() or "wine") + "-fontlink")
+    template = TEMPLATE_ROOT / re.sub(r"[^A-Za-z0-9.-]", "_", wine_version() or "wine")
     with open(TEMPLATE_ROOT / "lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not (template / "system.reg").exists():
@@ -60,11 +57,6 @@ def template_prefix():
                 # Sans Serif) go where Windows keeps them, so that it measures the fonts it asks for.
                 for font in Path("/usr/share/wine/fonts").glob("*"):
                     shutil.copy(font, building / "prefix" / "drive_c" / "windows" / "Fonts")
-                # wine 8's shaping of the default fallback face for MS Sans Serif's Central European
-                # letters crashes on a line that starts with a spacing accent: Tahoma stands in.
-                subprocess.run([WINE, "reg", "add", FONT_LINK, "/v", "MS Sans Serif", "/t", "REG_MULTI_SZ", "/d",
-                                "tahoma.ttf,Tahoma", "/f"], env=env, stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=log, timeout=300, check=True)
                 # The registry reaches the disk when the server ends.
                 subprocess.run([WINESERVER, "-w"], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=log, timeout=300)

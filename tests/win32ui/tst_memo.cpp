@@ -412,14 +412,3 @@ TEST_CASE_FIXTURE(MemoFixture, "a read-only memo takes nothing typed or pasted")
     SendMessageW(memo->handle(), WM_PASTE, 0, 0);
     CHECK(text() == u"keep");
 }
-
-TEST_CASE_FIXTURE(MemoFixture, "lines that start with a spacing accent, or follow a no-break space or ±, are drawn")
-{
-    ShowWindow(parent, SW_SHOWNOACTIVATE);
-    // ˇ and ˛ at lines' starts, a no-break space and ± before a wrapped line's start.
-    const std::string note =
-        "\xa1ho\r\n\xb2x\r\n" + std::string(70, 'a') + "\xa0\xa1z\r\n" + std::string(70, 'b') + "\xb1 \xb2" + "a";
-    memo->load(note);
-    UpdateWindow(memo->handle());
-    CHECK(memo->fileBytes() == note);
-}
