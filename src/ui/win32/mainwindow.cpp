@@ -109,7 +109,9 @@ MainWindow::MainWindow()
     windowClassInfo.cbSize = sizeof windowClassInfo;
     windowClassInfo.lpfnWndProc = windowProc;
     windowClassInfo.hInstance = Application::instance();
-    windowClassInfo.hIcon = LoadIconW(Application::instance(), L"MAINICON");
+    // No icon: an owned window without a system menu shows none, and the application window
+    // carries the program's. Under wine every icon is also converted for the X window manager,
+    // which then takes longer to show the window.
     windowClassInfo.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClassInfo.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClassInfo.lpszClassName = windowClass;
