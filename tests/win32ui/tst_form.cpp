@@ -800,6 +800,9 @@ TEST_CASE("the glyph buttons: the active one framed dark, glyph and caption a pi
 TEST_CASE("the buttons and the check box have hints, shown after 500 ms for 2500 ms")
 {
     MainWindow &f = form();
+    // The tooltip comes with the pointer: a control asks its window for the cursor first.
+    SendMessageW(f.BitBtn1->handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f.BitBtn1->handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     HWND tooltip = nullptr;
     EnumThreadWindows(
         GetCurrentThreadId(),

@@ -109,7 +109,9 @@ MainWindow::MainWindow()
     windowClassInfo.cbSize = sizeof windowClassInfo;
     windowClassInfo.lpfnWndProc = windowProc;
     windowClassInfo.hInstance = Application::instance();
-    windowClassInfo.hIcon = LoadIconW(Application::instance(), L"MAINICON");
+    // No icon: an owned window without a system menu shows none, and the application window
+    // carries the program's. Under wine every icon is also converted for the X window manager,
+    // which then takes longer to show the window.
     windowClassInfo.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClassInfo.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClassInfo.lpszClassName = windowClass;
@@ -192,7 +194,6 @@ void MainWindow::createComponents()
     }
 
     // A later control lies above an earlier one: "Storno" over "Uložit text" in their shared row.
-    m_hints = std::make_unique<Hints>(m_window);
     for (const layout::Entry &entry : layout::components) {
         const HWND windowed = control(entry.component);
         if (!windowed)
@@ -201,9 +202,27 @@ void MainWindow::createComponents()
         // A screen reader names the memo by the window just before it in this order.
         if (entry.component == Component::Memo1)
             SetWindowPos(Memo1->label(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (!entry.hint.empty())
+    }
+    m_built = true;
+}
+
+void MainWindow::makeHints()
+{
+    m_hints = std::make_unique<Hints>(m_window);
+    for (const layout::Entry &entry : layout::components) {
+        const HWND windowed = control(entry.component);
+        if (windowed && !entry.hint.empty())
             m_hints->add(windowed, entry.hint);
     }
+}
+
+bool MainWindow::hasHint(HWND window) const
+{
+    for (const layout::Entry &entry : layout::components) {
+        if (!entry.hint.empty() && control(entry.component) == window)
+            return true;
+    }
+    return false;
 }
 
 HWND MainWindow::control(Component component) const
@@ -236,9 +255,8 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto *self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // The components exist once construction has made the hints, the last of them; messages
-    // before that are the system's own.
-    if (!self || !self->m_hints)
+    // Messages before the components exist are the system's own.
+    if (!self || !self->m_built)
         return DefWindowProcW(window, message, wParam, lParam);
     return self->onMessage(message, wParam, lParam);
 }
@@ -289,6 +307,13 @@ LRESULT MainWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         paint();
         return 0;
+    case WM_SETCURSOR:
+        // The tooltip is a window of its own, which a start-up need not wait for: it is made when
+        // the pointer first comes to a control with a hint. This comes before the pointer's move
+        // reaches the control, and so the tooltip sees that move.
+        if (!m_hints && hasHint(reinterpret_cast<HWND>(wParam)))
+            makeHints();
+        break;
     case WM_TIMER:
         if (Timer1->takeEvent(wParam))
             m_form.timerEvent();
@@ -387,7 +412,7 @@ bool MainWindow::keyboardRule(MSG &message)
 {
     if (message.hwnd != m_window && !IsChild(m_window, message.hwnd))
         return false;
-    if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+    if (m_hints && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN))
         m_hints->hide();
     if (message.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
         return false;

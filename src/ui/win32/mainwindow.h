@@ -50,6 +50,9 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void createComponents();
+    // makeHints - the tooltip with the controls' hints.
+    void makeHints();
+    bool hasHint(HWND window) const;
     HFONT fontOf(const layout::Font &font);
     // The windowed control of a component, else nothing.
     HWND control(layout::Component component) const;
@@ -80,6 +83,7 @@ private:
     layout::Scale m_scale;
     HFONT m_windowFont = nullptr;
     HFONT m_windowTextFont = nullptr;
+    bool m_built = false;
     std::unique_ptr<Hints> m_hints;
     HWND m_focusWhenInactive = nullptr;
     bool m_activated = false;
