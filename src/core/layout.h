@@ -197,6 +197,23 @@ constexpr const Entry &of(Component component)
     return components[static_cast<std::size_t>(component)];
 }
 
+// tabSequence - the components that take the focus by keyboard, in the order Tab visits them:
+// each entry's tabOrder is its place in it.
+inline constexpr std::size_t tabStopCount = [] {
+    std::size_t count = 0;
+    for (const Entry &entry : components)
+        count += entry.tabOrder != noTabStop;
+    return count;
+}();
+inline constexpr std::array<Component, tabStopCount> tabSequence = [] {
+    std::array<Component, tabStopCount> sequence{};
+    for (const Entry &entry : components) {
+        if (entry.tabOrder != noTabStop)
+            sequence.at(static_cast<std::size_t>(entry.tabOrder)) = entry.component;
+    }
+    return sequence;
+}();
+
 // coveredInEditMode - whether a control lies wholly under "Uložit text" and "Storno", which stand
 // one above the other with no gap: the three bitmap buttons do.
 constexpr bool coveredInEditMode(Component component)

@@ -3,6 +3,8 @@
 
 #include "support.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 using layout::Component;
@@ -30,6 +32,7 @@ TEST_CASE("layout: the tab order runs from the memo through the buttons to the c
     }
     for (const Component untabbed : {Component::Label1, Component::Image1, Component::Label2, Component::Timer1})
         CHECK(layout::of(untabbed).tabOrder == layout::noTabStop);
+    CHECK(std::equal(std::begin(order), std::end(order), layout::tabSequence.begin(), layout::tabSequence.end()));
 }
 
 TEST_CASE("layout: edit mode covers the three bitmap buttons and nothing else")

@@ -22,9 +22,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-#include <vector>
-
 using layout::Component;
 
 namespace {
@@ -181,15 +178,8 @@ void MainWindow::createComponents()
     // Qt's default coarse timer may fire up to 5 % early; the form waits out the rest anyway.
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    std::vector<const layout::Entry *> tabOrder;
-    for (const layout::Entry &entry : layout::components) {
-        if (entry.tabOrder != layout::noTabStop)
-            tabOrder.push_back(&entry);
-    }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const layout::Entry *a, const layout::Entry *b) { return a->tabOrder < b->tabOrder; });
-    for (std::size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(control(tabOrder[i - 1]->component), control(tabOrder[i]->component));
+    for (std::size_t i = 1; i < layout::tabSequence.size(); ++i)
+        setTabOrder(control(layout::tabSequence[i - 1]), control(layout::tabSequence[i]));
 }
 
 void MainWindow::bindEvents()

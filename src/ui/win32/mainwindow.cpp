@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 using layout::Component;
 
@@ -385,24 +384,18 @@ bool MainWindow::takesFocus(Component component) const
 
 void MainWindow::moveFocus(bool forwards)
 {
-    std::vector<const layout::Entry *> order;
-    for (const layout::Entry &entry : layout::components) {
-        if (entry.tabOrder != layout::noTabStop)
-            order.push_back(&entry);
-    }
-    std::sort(order.begin(), order.end(),
-              [](const layout::Entry *a, const layout::Entry *b) { return a->tabOrder < b->tabOrder; });
+    const auto &order = layout::tabSequence;
     const int count = int(order.size());
     const HWND focus = GetFocus();
     int at = forwards ? -1 : count;
     for (int i = 0; i < count; ++i) {
-        if (control(order[std::size_t(i)]->component) == focus)
+        if (control(order[std::size_t(i)]) == focus)
             at = i;
     }
     for (int step = 1; step <= count; ++step) {
         const auto next = std::size_t(((at + (forwards ? step : -step)) % count + count) % count);
-        if (takesFocus(order[next]->component)) {
-            SetFocus(control(order[next]->component));
+        if (takesFocus(order[next])) {
+            SetFocus(control(order[next]));
             return;
         }
     }
