@@ -47,10 +47,11 @@ public:
     virtual bool isChecked() const = 0;
     virtual void setChecked(bool ticked) = 0;
 
-    // The timer. now - the toolkit's steady clock. scheduleTimer - asks for one call of
-    // TForm1::timerEvent about `delay` from now (a toolkit's timer may come early; the form
-    // checks), replacing any asked for before; false when the system refuses a timer.
-    virtual std::chrono::steady_clock::time_point now() const = 0;
+    // The timer. now - the clock the timer's delays are measured on: the system's steady clock,
+    // unless a test runs its own. scheduleTimer - asks for one call of TForm1::timerEvent about
+    // `delay` from now (a toolkit's timer may come early; the form checks), replacing any asked
+    // for before; false when the system refuses a timer.
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
     virtual bool scheduleTimer(std::chrono::milliseconds delay) = 0;
 
     // showErrorBox - the error box with this text (UTF-8, its full stop already added), modal;

@@ -274,11 +274,6 @@ void MainWindow::setChecked(bool ticked)
     CheckBox1->setChecked(ticked);
 }
 
-std::chrono::steady_clock::time_point MainWindow::now() const
-{
-    return std::chrono::steady_clock::now();
-}
-
 bool MainWindow::scheduleTimer(std::chrono::milliseconds delay)
 {
     Timer1->start(delay);

@@ -497,11 +497,6 @@ void MainWindow::setChecked(bool ticked)
     CheckBox1->setChecked(ticked);
 }
 
-std::chrono::steady_clock::time_point MainWindow::now() const
-{
-    return std::chrono::steady_clock::now();
-}
-
 bool MainWindow::scheduleTimer(std::chrono::milliseconds delay)
 {
     return Timer1->schedule(delay);

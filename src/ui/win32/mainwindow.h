@@ -73,7 +73,6 @@ private:
     void setDefaultButton(layout::Component button, bool isDefault) override;
     bool isChecked() const override;
     void setChecked(bool ticked) override;
-    std::chrono::steady_clock::time_point now() const override;
     bool scheduleTimer(std::chrono::milliseconds delay) override;
     void showErrorBox(std::string_view text) override;
     void showAbout(std::u16string_view text) override;
