@@ -66,9 +66,9 @@ std::optional<Copy> parse(std::string_view bytes)
     return Copy{{field[0], field[1]}, field[2], field[3], oldText};
 }
 
-bool holdsNewText(const Copy &copy, std::string_view note)
+bool holdsWholeText(const Copy &copy, std::string_view note)
 {
-    return note.size() == copy.newSize && checksum(note) == copy.newChecksum;
+    return note == copy.oldText || (note.size() == copy.newSize && checksum(note) == copy.newChecksum);
 }
 
 std::string fileName(std::string_view noteName, Identity note)

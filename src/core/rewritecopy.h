@@ -42,8 +42,9 @@ std::string make(Identity note, std::string_view oldText, std::string_view newTe
 // one cut off while it was written, before the note was touched).
 std::optional<Copy> parse(std::string_view bytes);
 
-// holdsNewText - whether a note's bytes are the copy's new text, whole.
-bool holdsNewText(const Copy &copy, std::string_view note);
+// holdsWholeText - whether a note's bytes are the copy's old text or its new text, whole: then the
+// rewrite is done or never began, and the copy has nothing left to put back.
+bool holdsWholeText(const Copy &copy, std::string_view note);
 
 // fileName - the copy's name, beside the note or in the state folder: the note's name and identity.
 std::string fileName(std::string_view noteName, Identity note);

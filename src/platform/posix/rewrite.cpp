@@ -212,7 +212,7 @@ bool finishUnfinishedRewrite(const FilePlace &place, int note, const struct stat
         std::string current;
         if (status.st_size > inPlaceLimit || !readWhole(note, status.st_size, current))
             continue;
-        if (current == parsed->oldText || rewritecopy::holdsNewText(*parsed, current)) {
+        if (rewritecopy::holdsWholeText(*parsed, current)) {
             removeCopy(folder, name);
             continue;
         }

@@ -307,7 +307,7 @@ bool finishUnfinishedRewrite(const std::wstring &path, const Identity &note, con
         if (!file.isValid() || !isRegularFile(file.get(), information) || !(Identity::of(information) == note) ||
             sizeOf(information) > inPlaceLimit || !readWhole(file.get(), sizeOf(information), current))
             continue;
-        if (current == parsed->oldText || rewritecopy::holdsNewText(*parsed, current) ||
+        if (rewritecopy::holdsWholeText(*parsed, current) ||
             (writable && !isReadOnly(information) && writeWhole(file.get(), parsed->oldText))) {
             file = Handle();
             DeleteFileW(place.c_str());
