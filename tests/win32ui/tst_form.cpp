@@ -376,6 +376,30 @@ TEST_CASE("the window is laid out at the window font's scale, as its frame and o
     CHECK_FALSE(f.Timer1->scheduled());
 }
 
+TEST_CASE("a later control lies above an earlier one, and the memo's label just above the memo")
+{
+    MainWindow &f = form();
+    const std::vector<HWND> topDown = {f.CheckBox1->handle(), f.Button2->handle(), f.Button1->handle(),
+                                       f.BitBtn3->handle(),   f.BitBtn2->handle(), f.BitBtn1->handle(),
+                                       f.Memo1->label(),      f.Memo1->handle()};
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(f.handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    CHECK(children == topDown);
+
+    // In the row the two edit-mode buttons share, the mouse meets "Storno".
+    toNormalMode();
+    click(f.BitBtn2->handle());
+    RECT upper{}, lower{};
+    GetWindowRect(f.Button1->handle(), &upper);
+    GetWindowRect(f.Button2->handle(), &lower);
+    POINT shared{lower.left + 10, lower.top};
+    REQUIRE(PtInRect(&upper, shared));
+    ScreenToClient(f.handle(), &shared);
+    CHECK(ChildWindowFromPointEx(f.handle(), shared, CWP_SKIPINVISIBLE) == f.Button2->handle());
+    toNormalMode();
+}
+
 TEST_CASE("edit mode: the save writes the memo's text, Storno reads the file again")
 {
     MainWindow &f = form();

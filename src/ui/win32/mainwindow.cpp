@@ -12,6 +12,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <ranges>
 #include <stdexcept>
 
 using layout::Component;
@@ -145,7 +146,10 @@ HFONT MainWindow::fontOf(const layout::Font &font)
 
 void MainWindow::createComponents()
 {
-    for (const layout::Entry &entry : layout::components) {
+    // A later control lies above an earlier one: "Storno" over "Uložit text" in their shared row.
+    // A new child window goes below its siblings, so the controls are made from the last to the
+    // first, and the order needs no moving afterwards.
+    for (const layout::Entry &entry : std::views::reverse(layout::components)) {
         const RECT place = rectOf(m_scale(entry.bounds));
         const HFONT font = fontOf(entry.font);
         const int id = idOf(entry.component);
@@ -192,16 +196,6 @@ void MainWindow::createComponents()
             m_defaultButton = control(entry.component);
     }
 
-    // A later control lies above an earlier one: "Storno" over "Uložit text" in their shared row.
-    for (const layout::Entry &entry : layout::components) {
-        const HWND windowed = control(entry.component);
-        if (!windowed)
-            continue;
-        SetWindowPos(windowed, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        // A screen reader names the memo by the window just before it in this order.
-        if (entry.component == Component::Memo1)
-            SetWindowPos(Memo1->label(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     m_built = true;
 }
 

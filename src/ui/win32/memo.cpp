@@ -49,7 +49,8 @@ bool keyDown(int key)
 
 Memo::Memo(HWND parent, int id, const RECT &place, HFONT font, std::u16string_view text)
 {
-    // The edit control has no caption of its own to be called by.
+    // The edit control has no caption of its own to be called by. Made first, the label lies just
+    // above the control, where a screen reader looks for it.
     m_label = accessibility::addLabel(parent, texts::memoName);
     m_window = CreateWindowExW(0, L"EDIT", wide::string(text).c_str(),
                                WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
