@@ -53,6 +53,11 @@ SHAPES = [
 ]
 
 
+# The start-up's rounds: more than the shapes' runs, since one start is short and the shared
+# machine's load moves every program's time from round to round.
+STARTUP_ROUNDS_PER_RUN = 6
+
+
 def median_of(values):
     return statistics.median(values) if values else float("nan")
 
@@ -102,20 +107,25 @@ class Bench:
         line = (NOTE_LINE + "\r\n").encode("cp1250")
         (folder / "kavor_l.dat").write_bytes((line * (1024 // len(line) + 1))[:1024])
         (folder / "Kavor_l.vyp").write_bytes(b"0\r\n")
+        bare = self.build / "bench" / "win32"
         programs = {
             "KavorinLumex": self.build / "src" / "app" / "win32" / "kavorinlumex.exe",
-            "bare Win32 window": self.build / "bench" / "win32" / "barewin.exe",
-            "bare Win32 window, Common Controls 6": self.build / "bench" / "win32" / "barewin6.exe",
+            "bare Win32 window": bare / "barewin.exe",
+            "bare Win32 window, Common Controls 6": bare / "barewin6.exe",
+            "… with Common Controls 6 loaded": bare / "barewin6-comctl.exe",
+            "… and an application window": bare / "barewin6-application.exe",
+            "… and the program's windowed controls": bare / "barewin6-controls.exe",
         }
+        # One row per round, so that each program can be set beside the bare window of its round.
         figures = {name: [] for name in programs}
-        for _ in range(self.runs * 3):
+        for _ in range(self.runs * STARTUP_ROUNDS_PER_RUN):
             order = list(programs)
             random.shuffle(order)
             for name in order:
                 result = subprocess.run([str(self.build / "xdrawn"), "-t", "20000", "wine", str(programs[name])],
                                         cwd=folder, env=self.env(), capture_output=True, text=True, timeout=60)
-                if result.returncode == 0:
-                    figures[name].append([float(value) for value in result.stdout.split()])
+                figures[name].append([float(value) for value in result.stdout.split()]
+                                     if result.returncode == 0 else None)
         return figures
 
 
@@ -139,20 +149,29 @@ def report(shapes, startup, runs):
         more = "–" if beyond is None else f"{beyond['bare']:.0f}" + ("" if beyond["memo"] is None else " (taken!)")
         out.append(f"| {name} | {taken['paragraph'] or 73:,} | {size_text} | {taken['work']:,} | {memo} | "
                    f"{taken['bare']:.0f} | {more} |")
-    bare = median_of([row[1] for row in startup["bare Win32 window"]])
+    bare_rounds = startup["bare Win32 window"]
+    bare = median_of([row[1] for row in bare_rounds if row])
     out += ["", "### Start-up, side by side", "",
             "The same 1 KB Czech note, the programs taking turns in an order shuffled every round; figures as in "
             "the Linux table above (*drawn*: the last drawing before 300 ms of quiet, as X DAMAGE saw it; the "
             "memo's caret blinks every 500 ms). The bare window is one window of the program's size and frame "
-            "that draws the note with `DrawText`, without and with the Common Controls 6 manifest.", "",
-            "| program | runs | mapped ms | drawn ms | CPU ms | peak MiB | drawn / bare |", "|---|---|---|---|---|---|---|"]
-    for name, rows in startup.items():
+            "that draws the note with `DrawText`, without and with the Common Controls 6 manifest; the rows "
+            "after it add, one at a time, what the program cannot start without (`barewin.cpp`). *Drawn / "
+            "bare*: the ratio of the medians; *in its round*: the median of each round's ratio to the bare "
+            "window of the same round, with the middle half of those ratios.", "",
+            "| program | runs | mapped ms | drawn ms | CPU ms | peak MiB | drawn / bare | in its round |",
+            "|---|---|---|---|---|---|---|---|"]
+    for name, rounds in startup.items():
+        rows = [row for row in rounds if row]
         if not rows:
             continue
         mapped, drawn, peak, cpu = (median_of([row[i] for row in rows]) for i in range(4))
         spread = f"{min(row[1] for row in rows):.1f}–{max(row[1] for row in rows):.1f}"
+        paired = sorted(row[1] / floor[1] for row, floor in zip(rounds, bare_rounds) if row and floor)
+        quartiles = statistics.quantiles(paired, n=4) if len(paired) > 1 else paired * 3
         out.append(f"| {name} | {len(rows)} | {mapped:.1f} | {drawn:.1f} ({spread}) | {cpu:.1f} | "
-                   f"{peak / 1024:.1f} | {drawn / bare:.2f} |")
+                   f"{peak / 1024:.1f} | {drawn / bare:.2f} | {median_of(paired):.2f} "
+                   f"({quartiles[0]:.2f}–{quartiles[2]:.2f}) |")
     out.append(END)
     return "\n".join(out)
 
