@@ -156,7 +156,7 @@ def report(shapes, startup, runs):
             "the Linux table above (*drawn*: the last drawing before 300 ms of quiet, as X DAMAGE saw it; the "
             "memo's caret blinks every 500 ms). The bare window is one window of the program's size and frame "
             "that draws the note with `DrawText`, without and with the Common Controls 6 manifest; the rows "
-            "after it add, one at a time, what the program cannot start without (`barewin.cpp`). *Drawn / "
+            "after it add, one at a time, what the program cannot start without (`win32/barewin.cpp`). *Drawn / "
             "bare*: the ratio of the medians; *in its round*: the median of each round's ratio to the bare "
             "window of the same round, with the middle half of those ratios.", "",
             "| program | runs | mapped ms | drawn ms | CPU ms | peak MiB | drawn / bare | in its round |",
